@@ -1,0 +1,66 @@
+#pragma once
+
+// Field encodings of the command requests. Every function either returns the bytes or
+// throws CallError (overflow, type mismatch, index out of range, invalid argument);
+// nothing wraps silently.
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include "platform/CallError.h"
+
+namespace enc {
+
+QByteArray U8(int value);                       // 0..255
+QByteArray U16LE(int value);                    // 0..65535
+QByteArray U32LE(int value);                    // 0..2147483647
+QByteArray ID32(int value);                     // any value, two's complement, LSB first
+QByteArray HexBytes(const QString &text, int n); // n bytes from hex pairs; extra text ignored
+QByteArray MacBytes(const QString &macText);    // = HexBytes(text, 6)
+QByteArray Date6(const QString &dateTime);      // YY MM DD hh mm ss
+QByteArray Time4(const QString &range);         // hh mm hh mm of "hh:mm-hh:mm"
+QByteArray AnsiText(const QString &text);       // code page 936 bytes, no terminator
+QByteArray Pin6(const QString &text);           // six digit values, left-padded with 0
+
+// Element i of an array argument read at absolute index i; a missing element fails
+// the call (index out of range).
+int elementAt(const QList<int> &array, int index);
+QString elementAt(const QStringList &array, int index);
+quint8 elementAt(const QByteArray &array, int index);
+
+// A request under construction: zero-filled, PayloadHeader in bytes 0-9, fields placed
+// at absolute byte positions. Writing past the end grows the request (variable texts).
+class Request
+{
+public:
+    Request(const QString &macText, quint8 code, int length);
+
+    Request &put(int pos, const QByteArray &field);
+    // Variable text: the bytes and one closing 00 from pos; returns the text byte count.
+    int putVariableText(int pos, const QString &text);
+
+    int size() const { return m_bytes.size(); }
+    const QByteArray &bytes() const { return m_bytes; }
+
+private:
+    QByteArray m_bytes;
+};
+
+} // namespace enc
+
+// What a request builder hands back: either an argument error text (nothing is sent)
+// or the request bytes. Call errors are thrown, never returned.
+struct BuiltRequest
+{
+    QString errorText;
+    QByteArray bytes;
+
+    static BuiltRequest error(const QString &text) { return {text, {}}; }
+    static BuiltRequest ok(const QByteArray &b) { return {{}, b}; }
+    bool isError() const { return !errorText.isEmpty(); }
+};
+
+// The argument error texts end in a full-width exclamation mark.
+inline const QString kRemoteMacError = QStringLiteral("strRemoteMAC Format Error\uFF01");
