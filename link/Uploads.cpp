@@ -1,0 +1,157 @@
+// Frames the terminals send on their own: heartbeats (03), swipes asking for a decision
+// (04), record uploads (05), status reports (06), special-card swipes (07) and real-time
+// payment requests (08).
+
+#include "link/Replies.h"
+#include "link/modTandrel.h"
+#include "link/uTandrel.h"
+
+#include <QDateTime>
+
+namespace {
+
+int hexDigit(QChar c)
+{
+    const char16_t u = c.unicode();
+    if (u >= u'0' && u <= u'9')
+        return u - u'0';
+    if (u >= u'A' && u <= u'F')
+        return u - u'A' + 10;
+    if (u >= u'a' && u <= u'f')
+        return u - u'a' + 10;
+    return -1;
+}
+
+// Two hexadecimal digits as a byte value.
+int hexField(const QString &twoChars)
+{
+    if (twoChars.size() != 2 || hexDigit(twoChars.at(0)) < 0 || hexDigit(twoChars.at(1)) < 0)
+        throw replies::ConversionError();
+    return hexDigit(twoChars.at(0)) * 16 + hexDigit(twoChars.at(1));
+}
+
+// A parsed record field back as a number: decimal, or "&h" and two hex digits.
+int fieldValue(const QString &text)
+{
+    if (text.startsWith(QLatin1String("&h")))
+        return hexField(text.mid(2));
+    bool ok = false;
+    const int v = text.toInt(&ok, 10);
+    if (!ok)
+        throw replies::ConversionError();
+    return v;
+}
+
+} // namespace
+
+void uTandrel::decodeUpload(const FrameCmdParts &cmd)
+{
+    const replies::Reader r(*this);
+    const QString &code = cmd.code;
+
+    if (code == QLatin1String("03")) {
+        const int st1 = r.byte(0), st2 = r.byte(1), newRecords = r.u16(2);
+        const QString dateTime = r.date6(4);
+        emit EventP2PAutoGetHeartBeat(st1, st2, newRecords, dateTime);
+        return;
+    }
+
+    if (code == QLatin1String("04")) {
+        AccessRecordFields rec;
+        if (!ParseAccessRecord(cmd.data, rec))
+            return;
+        const int cardVx = r.u16(0);
+        const int cardSN = r.s32(16);
+        // 48 bytes of card sector data when the swipe carries them; a short frame gives
+        // what stands there.
+        const QString fanData = cardVx != 0 ? r.text(20, 96) : QString();
+        const int channel = r.byte(2);
+        const int cardId = r.s32(3);
+        if (r.byte(1) == 0) {
+            const int cardSt = r.byte(13);
+            emit EventP2PAutoGetCarded(channel, cardId, rec.DateTime, cardSt, cardVx, cardSN, fanData);
+        } else {
+            const int delay = r.u16(14);
+            emit EventP2PAutoAskDelay(channel, cardId, rec.DateTime, cardSN, delay);
+        }
+        return;
+    }
+
+    if (code == QLatin1String("05")) {
+        // The second digit of device-type byte 1 tells the record layouts apart.
+        const QChar kind = cmd.type1.size() >= 2 ? cmd.type1.at(1) : QChar();
+        if (kind == QLatin1Char('A') || kind == QLatin1Char('B')) {
+            PosRecordFields rec;
+            if (!ParsePosRecord(cmd.data, rec))
+                return;
+            const int channel = fieldValue(rec.ChannelNo), cardId = fieldValue(rec.CardID),
+                      cardSt = fieldValue(rec.CardST), account = fieldValue(rec.Account),
+                      pay = fieldValue(rec.PosPay), posNo = fieldValue(rec.PosNo),
+                      op = fieldValue(rec.OperateID), index = fieldValue(rec.RecordIndex),
+                      no = fieldValue(rec.RecordNo);
+            if (kind == QLatin1Char('A')) {
+                emit EventP2PAutoGetPosRecord(channel, cardId, rec.DateTime, cardSt, account, pay,
+                                              posNo, op, index, no);
+            } else {
+                // Terminals that count time report the moment as seconds since 1970.
+                const QString end = QDateTime(QDate(1970, 1, 1), QTime(0, 0), Qt::UTC)
+                                        .addSecs(account)
+                                        .toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+                emit EventP2PAutoGetPosTimesRecord(channel, cardId, rec.DateTime, cardSt, end, pay,
+                                                   posNo, op, index, no);
+            }
+        } else {
+            AccessRecordFields rec;
+            if (!ParseAccessRecord(cmd.data, rec))
+                return;
+            const int channel = hexField(rec.ChannelNo), cardId = fieldValue(rec.CardID),
+                      cardSt = hexField(rec.CardST), index = fieldValue(rec.RecordIndex),
+                      no = fieldValue(rec.RecordNo);
+            emit EventP2PAutoGetAccessRecord(channel, cardId, rec.DateTime, cardSt, index, no);
+        }
+        return;
+    }
+
+    if (code == QLatin1String("06")) {
+        const int st1 = r.byte(0), st2 = r.byte(1), st3 = r.byte(2), st4 = r.byte(3);
+        const QString dateTime = r.date6(4);
+        const QString statusData = r.text(0, 20);
+        emit EventP2PAutoGetStatus(st1, st2, st3, st4, dateTime);
+        // The report is acknowledged after the host has seen it; the host's handler may
+        // have changed the MAC the answer carries.
+        AutoGetStatusOK(statusData);
+        return;
+    }
+
+    if (code == QLatin1String("07")) {
+        const int channel = r.byte(2);
+        const QString cardId = r.text(3, 60);
+        const QString dateTime = QStringLiteral("&h") + r.hex(2);
+        emit EventP2PAutoMCCard(channel, cardId, dateTime);
+        return;
+    }
+
+    if (code == QLatin1String("08")) {
+        PosRecordFields rec;
+        if (!ParsePosRecord(cmd.data, rec))
+            return;
+        const int channel = fieldValue(rec.ChannelNo), cardId = fieldValue(rec.CardID),
+                  cardSt = fieldValue(rec.CardST), account = fieldValue(rec.Account),
+                  pay = fieldValue(rec.PosPay), posNo = fieldValue(rec.PosNo),
+                  op = fieldValue(rec.OperateID), index = fieldValue(rec.RecordIndex),
+                  no = fieldValue(rec.RecordNo);
+        const int rtOk = cmd.status == QLatin1String("F0") ? -1 : 0;
+        emit EventP2PAutoGetPosRT(channel, cardId, rec.DateTime, cardSt, account, pay, posNo, op,
+                                  index, no, rtOk);
+        return;
+    }
+}
+
+QString uTandrel::AutoGetStatusOK(const QString &statusData)
+{
+    QByteArray request = enc::MacBytes(strLastMAC);
+    request.append(char(0xFF)).append(char(0xFF)).append(char(0x06)).append(char(0x00));
+    request.append(enc::HexBytes(statusData, int(statusData.size() / 2)));
+    sockSendFrame(request);
+    return QStringLiteral("OK");
+}

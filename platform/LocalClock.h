@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QDateTime>
+#include <QtGlobal>
+
+#include <functional>
+
+// The terminals' clock convention: seconds since 1970-01-01 00:00:00 counted on the
+// local calendar date and time, as if the local reading were UTC (no zone or daylight
+// correction). Tests replace the reading with a fixed value.
+namespace pclock {
+
+// Seconds of the local calendar reading since 1970-01-01 00:00:00.
+qint64 localSeconds();
+
+// The local calendar reading itself (a date and time without a zone).
+QDateTime localNow();
+
+// Replaces the reading (nullptr restores the system clock). Not thread-safe; the
+// controls and their tests run on one thread.
+void setSource(std::function<qint64()> source);
+
+// Seconds of a calendar reading, counted as if it were UTC.
+qint64 secondsOf(const QDate &date, const QTime &time);
+
+} // namespace pclock
