@@ -1,5 +1,7 @@
 #include "commands/DeviceRequests.h"
 
+#include "platform/Hex.h"
+
 namespace req {
 
 namespace {
@@ -207,14 +209,7 @@ QByteArray userKeyBlock(const QString &NewUserPW)
             fail(CallError::TypeMismatch, "Type mismatch");
         int value = 0;
         for (QChar c : part) {
-            const char16_t u = c.unicode();
-            int d = -1;
-            if (u >= u'0' && u <= u'9')
-                d = u - u'0';
-            else if (u >= u'A' && u <= u'F')
-                d = u - u'A' + 10;
-            else if (u >= u'a' && u <= u'f')
-                d = u - u'a' + 10;
+            const int d = phex::digit(c);
             if (d < 0)
                 fail(CallError::TypeMismatch, "Type mismatch");
             // Once above FF the part can only fail, but every character is still

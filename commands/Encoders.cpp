@@ -1,6 +1,7 @@
 #include "commands/Encoders.h"
 
 #include "platform/CodePage936.h"
+#include "platform/Hex.h"
 
 #include <QDate>
 #include <QTime>
@@ -37,18 +38,6 @@ namespace {
 [[noreturn]] void indexOutOfRange()
 {
     throw CallError(CallError::IndexOutOfRange, QStringLiteral("Subscript out of range"));
-}
-
-int hexDigit(QChar c)
-{
-    const char16_t u = c.unicode();
-    if (u >= u'0' && u <= u'9')
-        return u - u'0';
-    if (u >= u'A' && u <= u'F')
-        return u - u'A' + 10;
-    if (u >= u'a' && u <= u'f')
-        return u - u'a' + 10;
-    return -1;
 }
 
 bool isDecimal(QChar c)
@@ -127,12 +116,12 @@ QByteArray HexBytes(const QString &text, int n)
         const qsizetype pos = 2 * qsizetype(k);
         if (pos >= text.size())
             typeMismatch();
-        const int hi = hexDigit(text[pos]);
+        const int hi = phex::digit(text[pos]);
         if (hi < 0)
             typeMismatch();
         int value = hi;
         if (pos + 1 < text.size()) {
-            const int lo = hexDigit(text[pos + 1]);
+            const int lo = phex::digit(text[pos + 1]);
             if (lo < 0)
                 typeMismatch();
             value = hi * 16 + lo;
@@ -229,7 +218,7 @@ QByteArray Pin6(const QString &text)
     QByteArray b(6, '\0');
     const qsizetype pad = 6 - text.size();
     for (qsizetype i = 0; i < text.size(); ++i) {
-        const int v = hexDigit(text[i]);
+        const int v = phex::digit(text[i]);
         if (v < 0)
             typeMismatch();
         b[pad + i] = static_cast<char>(v);

@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 
+#include "platform/Hex.h"
 #include "platform/Settings.h"
 
 namespace req {
@@ -24,18 +25,6 @@ constexpr quint8 kCodeReset = 0xFF;
 const QByteArray kReadMark = QByteArrayLiteral("RDF");
 const QByteArray kWriteMark = QByteArrayLiteral("WRF");
 const QByteArray kEraseMark = QByteArrayLiteral("ERF");
-
-int hexDigit(QChar c)
-{
-    const char16_t u = c.unicode();
-    if (u >= u'0' && u <= u'9')
-        return u - u'0';
-    if (u >= u'A' && u <= u'F')
-        return u - u'A' + 10;
-    if (u >= u'a' && u <= u'f')
-        return u - u'a' + 10;
-    return -1;
-}
 
 // Read at every call, so a changed environment or Pellix.ini takes effect at once.
 // The environment variable is the one psettings derives from the key
@@ -118,7 +107,7 @@ bool macTextWellFormed(const QString &strMAC)
         if (p.isEmpty())
             return false;
         for (QChar c : p)
-            if (hexDigit(c) < 0)
+            if (phex::digit(c) < 0)
                 return false;
     }
     return true;
@@ -157,10 +146,9 @@ FactoryCodes FactoryCodes::parse(const QString &triggerText, const QString &guar
         QByteArray bytes(3, '\0');
         bool ok = true;
         for (int k = 0; k < 3 && ok; ++k) {
-            const int hi = hexDigit(g[2 * k]);
-            const int lo = hexDigit(g[2 * k + 1]);
-            ok = hi >= 0 && lo >= 0;
-            bytes[k] = static_cast<char>(hi * 16 + lo);
+            const int v = phex::byteAt(g, 2 * k);
+            ok = v >= 0;
+            bytes[k] = static_cast<char>(v);
         }
         if (ok)
             codes.guard = bytes;

@@ -1,5 +1,7 @@
 #include "commands/SingleCardRequests.h"
 
+#include "platform/Hex.h"
+
 namespace {
 
 const QString kDateTimeBError = QStringLiteral("strDateTimeB Format Error\uFF01");
@@ -97,14 +99,8 @@ quint8 hexByte(const QString &text)
         typeMismatch();
     int value = 0;
     for (const QChar c : t) {
-        int digit;
-        if (c >= u'0' && c <= u'9')
-            digit = c.unicode() - u'0';
-        else if (c >= u'a' && c <= u'f')
-            digit = c.unicode() - u'a' + 10;
-        else if (c >= u'A' && c <= u'F')
-            digit = c.unicode() - u'A' + 10;
-        else
+        const int digit = phex::digit(c);
+        if (digit < 0)
             typeMismatch();
         if (value <= 255)
             value = value * 16 + digit;

@@ -2,6 +2,8 @@
 
 #include <QStringList>
 
+#include "link/modTandrel.h"
+
 namespace req {
 
 namespace timetext {
@@ -169,21 +171,6 @@ BuiltRequest SetTimesGroup(const QString &mac, int groupIndex, const QString &ti
     return BuiltRequest::ok(r.bytes());
 }
 
-namespace {
-
-QString trimBlanks(const QString &text)
-{
-    qsizetype begin = 0;
-    qsizetype end = text.size();
-    while (begin < end && text[begin] == QLatin1Char(' '))
-        ++begin;
-    while (end > begin && text[end - 1] == QLatin1Char(' '))
-        --end;
-    return text.mid(begin, end - begin);
-}
-
-} // namespace
-
 BuiltRequest SetHolidays(const QString &mac, int holidayIndex, const QString &holidays64)
 {
     if (mac.isEmpty())
@@ -200,7 +187,7 @@ BuiltRequest SetHolidays(const QString &mac, int holidayIndex, const QString &ho
         if (pieces.size() < 2)
             throw CallError(CallError::IndexOutOfRange,
                             QStringLiteral("%1: \"%2\" holds no \"|\"").arg(what, part));
-        const QString number = trimBlanks(pieces[1]);
+        const QString number = TrimBlanks(pieces[1]);
         if (number.isEmpty())
             continue;
         const QStringList date = pieces[0].split(QLatin1Char('-'));

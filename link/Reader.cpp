@@ -1,37 +1,26 @@
 #include "link/Replies.h"
 #include "link/uTandrel.h"
+#include "platform/Hex.h"
 
 namespace replies {
 
 namespace {
 
-int hexDigit(QChar c)
-{
-    const char16_t u = c.unicode();
-    if (u >= u'0' && u <= u'9')
-        return u - u'0';
-    if (u >= u'A' && u <= u'F')
-        return u - u'A' + 10;
-    if (u >= u'a' && u <= u'f')
-        return u - u'a' + 10;
-    return -1;
-}
-
 // The byte whose two characters start at the 0-based index i.
 int byteAtIndex(const QString &s, qint64 i)
 {
-    if (i < 0 || i + 2 > s.size())
+    const int v = phex::byteAt(s, qsizetype(i));
+    if (v < 0)
         throw ConversionError();
-    const int hi = hexDigit(s.at(qsizetype(i)));
-    const int lo = hexDigit(s.at(qsizetype(i + 1)));
-    if (hi < 0 || lo < 0)
-        throw ConversionError();
-    return hi * 16 + lo;
+    return v;
 }
 
-QString twoDigits(int v)
+quint32 littleEndianAt(const QString &s, qint64 i, int bytes)
 {
-    return QString::number(v).rightJustified(2, QLatin1Char('0'));
+    const auto v = phex::littleEndian(s, qsizetype(i), bytes);
+    if (!v)
+        throw ConversionError();
+    return *v;
 }
 
 } // namespace
@@ -45,17 +34,12 @@ int Reader::byte(int k) const
 
 int Reader::u16(int k) const
 {
-    const qint64 i = charIndex(k);
-    return byteAtIndex(m_frame, i) + 256 * byteAtIndex(m_frame, i + 2);
+    return int(littleEndianAt(m_frame, charIndex(k), 2));
 }
 
 int Reader::s32(int k) const
 {
-    const qint64 i = charIndex(k);
-    quint32 v = 0;
-    for (int b = 3; b >= 0; --b)
-        v = (v << 8) | quint32(byteAtIndex(m_frame, i + 2 * b));
-    return qint32(v);
+    return qint32(littleEndianAt(m_frame, charIndex(k), 4));
 }
 
 QString Reader::text(int k, qint64 charCount) const
@@ -73,13 +57,10 @@ QString Reader::hex(int k, int count) const
 
 QString Reader::date6(int k) const
 {
-    const qint64 i = charIndex(k);
-    int v[6];
-    for (int b = 0; b < 6; ++b)
-        v[b] = byteAtIndex(m_frame, i + 2 * b);
-    return QString::number(2000 + v[0]) + QLatin1Char('-') + twoDigits(v[1]) + QLatin1Char('-')
-        + twoDigits(v[2]) + QLatin1Char(' ') + twoDigits(v[3]) + QLatin1Char(':')
-        + twoDigits(v[4]) + QLatin1Char(':') + twoDigits(v[5]);
+    const auto v = phex::bytesAt<6>(m_frame, qsizetype(charIndex(k)));
+    if (!v)
+        throw ConversionError();
+    return DateTimeText((*v)[0], (*v)[1], (*v)[2], (*v)[3], (*v)[4], (*v)[5]);
 }
 
 } // namespace replies

@@ -5,29 +5,19 @@
 #include "link/Replies.h"
 #include "link/modTandrel.h"
 #include "link/uTandrel.h"
+#include "platform/Hex.h"
 
 #include <QDateTime>
 
 namespace {
 
-int hexDigit(QChar c)
-{
-    const char16_t u = c.unicode();
-    if (u >= u'0' && u <= u'9')
-        return u - u'0';
-    if (u >= u'A' && u <= u'F')
-        return u - u'A' + 10;
-    if (u >= u'a' && u <= u'f')
-        return u - u'a' + 10;
-    return -1;
-}
-
 // Two hexadecimal digits as a byte value.
 int hexField(const QString &twoChars)
 {
-    if (twoChars.size() != 2 || hexDigit(twoChars.at(0)) < 0 || hexDigit(twoChars.at(1)) < 0)
+    const int v = twoChars.size() == 2 ? phex::byteAt(twoChars, 0) : -1;
+    if (v < 0)
         throw replies::ConversionError();
-    return hexDigit(twoChars.at(0)) * 16 + hexDigit(twoChars.at(1));
+    return v;
 }
 
 // A parsed record field back as a number: decimal, or "&h" and two hex digits.
@@ -40,6 +30,29 @@ int fieldValue(const QString &text)
     if (!ok)
         throw replies::ConversionError();
     return v;
+}
+
+// A POS record upload's fields as the events carry them.
+struct PosUpload
+{
+    QString dateTime;
+    int channel, cardId, cardSt, account, pay, posNo, op, index, no;
+};
+
+// False when the record does not parse; a field that does not read back as a number
+// throws ConversionError.
+bool readPosUpload(const QString &data, PosUpload &out)
+{
+    PosRecordFields rec;
+    if (!ParsePosRecord(data, rec))
+        return false;
+    out = PosUpload{rec.DateTime,
+                    fieldValue(rec.ChannelNo), fieldValue(rec.CardID),
+                    fieldValue(rec.CardST),    fieldValue(rec.Account),
+                    fieldValue(rec.PosPay),    fieldValue(rec.PosNo),
+                    fieldValue(rec.OperateID), fieldValue(rec.RecordIndex),
+                    fieldValue(rec.RecordNo)};
+    return true;
 }
 
 } // namespace
@@ -81,24 +94,19 @@ void uTandrel::decodeUpload(const FrameCmdParts &cmd)
         // The second digit of device-type byte 1 tells the record layouts apart.
         const QChar kind = cmd.type1.size() >= 2 ? cmd.type1.at(1) : QChar();
         if (kind == QLatin1Char('A') || kind == QLatin1Char('B')) {
-            PosRecordFields rec;
-            if (!ParsePosRecord(cmd.data, rec))
+            PosUpload p;
+            if (!readPosUpload(cmd.data, p))
                 return;
-            const int channel = fieldValue(rec.ChannelNo), cardId = fieldValue(rec.CardID),
-                      cardSt = fieldValue(rec.CardST), account = fieldValue(rec.Account),
-                      pay = fieldValue(rec.PosPay), posNo = fieldValue(rec.PosNo),
-                      op = fieldValue(rec.OperateID), index = fieldValue(rec.RecordIndex),
-                      no = fieldValue(rec.RecordNo);
             if (kind == QLatin1Char('A')) {
-                emit EventP2PAutoGetPosRecord(channel, cardId, rec.DateTime, cardSt, account, pay,
-                                              posNo, op, index, no);
+                emit EventP2PAutoGetPosRecord(p.channel, p.cardId, p.dateTime, p.cardSt, p.account,
+                                              p.pay, p.posNo, p.op, p.index, p.no);
             } else {
                 // Terminals that count time report the moment as seconds since 1970.
                 const QString end = QDateTime(QDate(1970, 1, 1), QTime(0, 0), Qt::UTC)
-                                        .addSecs(account)
+                                        .addSecs(p.account)
                                         .toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
-                emit EventP2PAutoGetPosTimesRecord(channel, cardId, rec.DateTime, cardSt, end, pay,
-                                                   posNo, op, index, no);
+                emit EventP2PAutoGetPosTimesRecord(p.channel, p.cardId, p.dateTime, p.cardSt, end,
+                                                   p.pay, p.posNo, p.op, p.index, p.no);
             }
         } else {
             AccessRecordFields rec;
@@ -132,17 +140,12 @@ void uTandrel::decodeUpload(const FrameCmdParts &cmd)
     }
 
     if (code == QLatin1String("08")) {
-        PosRecordFields rec;
-        if (!ParsePosRecord(cmd.data, rec))
+        PosUpload p;
+        if (!readPosUpload(cmd.data, p))
             return;
-        const int channel = fieldValue(rec.ChannelNo), cardId = fieldValue(rec.CardID),
-                  cardSt = fieldValue(rec.CardST), account = fieldValue(rec.Account),
-                  pay = fieldValue(rec.PosPay), posNo = fieldValue(rec.PosNo),
-                  op = fieldValue(rec.OperateID), index = fieldValue(rec.RecordIndex),
-                  no = fieldValue(rec.RecordNo);
         const int rtOk = cmd.status == QLatin1String("F0") ? -1 : 0;
-        emit EventP2PAutoGetPosRT(channel, cardId, rec.DateTime, cardSt, account, pay, posNo, op,
-                                  index, no, rtOk);
+        emit EventP2PAutoGetPosRT(p.channel, p.cardId, p.dateTime, p.cardSt, p.account, p.pay,
+                                  p.posNo, p.op, p.index, p.no, rtOk);
         return;
     }
 }

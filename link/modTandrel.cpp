@@ -2,74 +2,28 @@
 
 #include <optional>
 
+#include "platform/Hex.h"
+
 namespace {
-
-// VB-style Trim: blanks only.
-QString trimBlanks(const QString &s)
-{
-    qsizetype b = 0, e = s.size();
-    while (b < e && s.at(b) == QLatin1Char(' '))
-        ++b;
-    while (e > b && s.at(e - 1) == QLatin1Char(' '))
-        --e;
-    return s.mid(b, e - b);
-}
-
-int hexDigit(QChar c)
-{
-    const char16_t u = c.unicode();
-    if (u >= u'0' && u <= u'9')
-        return u - u'0';
-    if (u >= u'A' && u <= u'F')
-        return u - u'A' + 10;
-    if (u >= u'a' && u <= u'f')
-        return u - u'a' + 10;
-    return -1;
-}
-
-// Value of the byte at characters pos, pos+1 (0-based) of s; empty when either character
-// is missing or not a hexadecimal digit.
-std::optional<int> byteAt(const QString &s, qsizetype pos)
-{
-    if (pos < 0 || pos + 2 > s.size())
-        return std::nullopt;
-    const int hi = hexDigit(s.at(pos));
-    const int lo = hexDigit(s.at(pos + 1));
-    if (hi < 0 || lo < 0)
-        return std::nullopt;
-    return hi * 16 + lo;
-}
 
 std::optional<int> u16At(const QString &s, qsizetype pos)
 {
-    const auto lo = byteAt(s, pos), hi = byteAt(s, pos + 2);
-    if (!lo || !hi)
-        return std::nullopt;
-    return *lo + 256 * *hi;
+    const auto v = phex::littleEndian(s, pos, 2);
+    return v ? std::optional<int>(int(*v)) : std::nullopt;
 }
 
 std::optional<qint32> s32At(const QString &s, qsizetype pos)
 {
-    quint32 v = 0;
-    for (int k = 3; k >= 0; --k) {
-        const auto b = byteAt(s, pos + 2 * k);
-        if (!b)
-            return std::nullopt;
-        v = (v << 8) | quint32(*b);
-    }
-    return qint32(v);
+    const auto v = phex::littleEndian(s, pos, 4);
+    return v ? std::optional<qint32>(qint32(*v)) : std::nullopt;
 }
 
 std::optional<QString> dateAt(const QString &s, qsizetype pos)
 {
-    int v[6];
-    for (int k = 0; k < 6; ++k) {
-        const auto b = byteAt(s, pos + 2 * k);
-        if (!b)
-            return std::nullopt;
-        v[k] = *b;
-    }
-    return DateTimeText(v[0], v[1], v[2], v[3], v[4], v[5]);
+    const auto v = phex::bytesAt<6>(s, pos);
+    if (!v)
+        return std::nullopt;
+    return DateTimeText((*v)[0], (*v)[1], (*v)[2], (*v)[3], (*v)[4], (*v)[5]);
 }
 
 // The two characters at pos as they stand; empty when the text lacks them.
@@ -80,7 +34,46 @@ std::optional<QString> charsAt(const QString &s, qsizetype pos)
     return s.mid(pos, 2);
 }
 
+// Each field is stored as soon as it is read, so a failed parse leaves the fields before
+// it filled in.
+bool setNumber(const std::optional<int> &v, QString &field)
+{
+    if (!v)
+        return false;
+    field = QString::number(*v);
+    return true;
+}
+
+bool setText(const std::optional<QString> &v, const QString &prefix, QString &field)
+{
+    if (!v)
+        return false;
+    field = prefix + *v;
+    return true;
+}
+
+// The fields both record layouts begin with; `prefix` goes before the two-digit codes.
+template <typename Fields>
+bool parseRecordHead(const QString &s, Fields &out, const QString &prefix)
+{
+    return setNumber(u16At(s, 0), out.RecordIndex)
+        && setText(charsAt(s, 4), prefix, out.ChannelNo)
+        && setNumber(s32At(s, 6), out.CardID)
+        && setText(dateAt(s, 14), QString(), out.DateTime)
+        && setText(charsAt(s, 26), prefix, out.CardST);
+}
+
 } // namespace
+
+QString TrimBlanks(const QString &s)
+{
+    qsizetype b = 0, e = s.size();
+    while (b < e && s.at(b) == QLatin1Char(' '))
+        ++b;
+    while (e > b && s.at(e - 1) == QLatin1Char(' '))
+        --e;
+    return s.mid(b, e - b);
+}
 
 QString DateTimeText(int y, int mo, int d, int h, int mi, int s)
 {
@@ -91,12 +84,12 @@ QString DateTimeText(int y, int mo, int d, int h, int mi, int s)
 
 bool SplitFrameText(const QString &frame, FrameTextParts &out)
 {
-    const QString s = trimBlanks(frame);
+    const QString s = TrimBlanks(frame);
     if (s.size() < 12)
         return false;
     out.head = s.left(4);
     out.lengthField = s.mid(4, 2);
-    if (hexDigit(out.lengthField.at(0)) < 0 || hexDigit(out.lengthField.at(1)) < 0)
+    if (phex::byteAt(out.lengthField, 0) < 0)
         return false;
     out.body = s.mid(6, s.size() - 12);
     out.check = s.mid(s.size() - 6, 2);
@@ -106,7 +99,7 @@ bool SplitFrameText(const QString &frame, FrameTextParts &out)
 
 bool SplitFrameBody(const QString &body, FrameBodyParts &out)
 {
-    const QString s = trimBlanks(body);
+    const QString s = TrimBlanks(body);
     if (s.size() < 48)
         return false;
     out.cmdPart = s.left(s.size() - 48);
@@ -128,75 +121,16 @@ bool SplitFrameCmd(const QString &cmdPart, FrameCmdParts &out)
 
 bool ParseAccessRecord(const QString &s, AccessRecordFields &out)
 {
-    const auto index = u16At(s, 0);
-    if (!index)
-        return false;
-    out.RecordIndex = QString::number(*index);
-    const auto channel = charsAt(s, 4);
-    if (!channel)
-        return false;
-    out.ChannelNo = *channel;
-    const auto card = s32At(s, 6);
-    if (!card)
-        return false;
-    out.CardID = QString::number(*card);
-    const auto date = dateAt(s, 14);
-    if (!date)
-        return false;
-    out.DateTime = *date;
-    const auto st = charsAt(s, 26);
-    if (!st)
-        return false;
-    out.CardST = *st;
-    const auto no = u16At(s, 28);
-    if (!no)
-        return false;
-    out.RecordNo = QString::number(*no);
-    return true;
+    return parseRecordHead(s, out, QString()) && setNumber(u16At(s, 28), out.RecordNo);
 }
 
 bool ParsePosRecord(const QString &s, PosRecordFields &out)
 {
     const QString h = QStringLiteral("&h");
-    const auto index = u16At(s, 0);
-    if (!index)
-        return false;
-    out.RecordIndex = QString::number(*index);
-    const auto channel = charsAt(s, 4);
-    if (!channel)
-        return false;
-    out.ChannelNo = h + *channel;
-    const auto card = s32At(s, 6);
-    if (!card)
-        return false;
-    out.CardID = QString::number(*card);
-    const auto date = dateAt(s, 14);
-    if (!date)
-        return false;
-    out.DateTime = *date;
-    const auto st = charsAt(s, 26);
-    if (!st)
-        return false;
-    out.CardST = h + *st;
-    const auto op = charsAt(s, 28);
-    if (!op)
-        return false;
-    out.OperateID = h + *op;
-    const auto account = s32At(s, 32);
-    if (!account)
-        return false;
-    out.Account = QString::number(*account);
-    const auto pay = s32At(s, 40);
-    if (!pay)
-        return false;
-    out.PosPay = QString::number(*pay);
-    const auto posNo = u16At(s, 48);
-    if (!posNo)
-        return false;
-    out.PosNo = QString::number(*posNo);
-    const auto no = u16At(s, s.size() - 4);
-    if (!no)
-        return false;
-    out.RecordNo = QString::number(*no);
-    return true;
+    return parseRecordHead(s, out, h)
+        && setText(charsAt(s, 28), h, out.OperateID)
+        && setNumber(s32At(s, 32), out.Account)
+        && setNumber(s32At(s, 40), out.PosPay)
+        && setNumber(u16At(s, 48), out.PosNo)
+        && setNumber(u16At(s, s.size() - 4), out.RecordNo);
 }

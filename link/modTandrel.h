@@ -5,6 +5,9 @@
 
 #include <QString>
 
+// Leading and trailing blanks removed; other white space belongs to the text.
+QString TrimBlanks(const QString &s);
+
 // "HEAD" LL body check "TAIL"
 struct FrameTextParts
 {

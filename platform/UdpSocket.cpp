@@ -2,8 +2,16 @@
 
 #include <QHostAddress>
 #include <QNetworkDatagram>
+#include <QNetworkInterface>
 #include <QPointer>
 #include <QUdpSocket>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+
+#include <cerrno>
+#include <cstring>
 
 namespace {
 
@@ -92,8 +100,50 @@ void UdpSocket::bind(int localPort, const QString &localIp)
     connect(m_socket, &QAbstractSocket::errorOccurred, this, &UdpSocket::onErrorOccurred);
 }
 
+void UdpSocket::bindSetup(int localPort, const QString &localIp)
+{
+    const QHostAddress address(localIp.trimmed());
+    if (localIp.trimmed().isEmpty() || address == QHostAddress(QHostAddress::AnyIPv4)) {
+        bind(localPort, localIp);
+        return;
+    }
+    if (isBound())
+        throw SocketError{ErrInvalidState, objectName(),
+                          QStringLiteral("Invalid operation at current state")};
+    if (address.protocol() != QAbstractSocket::IPv4Protocol)
+        throw SocketError{ErrAddressNotAvailable, objectName(),
+                          QStringLiteral("Address not available: %1").arg(localIp)};
+
+    // The card that holds the address.
+    int index = 0;
+    quint32 broadcast = 0;
+    const QList<QNetworkInterface> cards = QNetworkInterface::allInterfaces();
+    for (const QNetworkInterface &card : cards) {
+        for (const QNetworkAddressEntry &entry : card.addressEntries()) {
+            if (entry.ip() == address) {
+                index = card.index();
+                broadcast = entry.broadcast().toIPv4Address();
+            }
+        }
+    }
+    if (index <= 0)
+        throw SocketError{ErrAddressNotAvailable, objectName(),
+                          QStringLiteral("Address not available: %1").arg(localIp)};
+
+    bind(localPort, QString());
+    const int on = 1;
+    ::setsockopt(int(m_socket->socketDescriptor()), SOL_SOCKET, SO_BROADCAST, &on, sizeof on);
+    m_cardIndex = index;
+    m_cardAddress = address.toIPv4Address();
+    m_cardBroadcast = broadcast;
+    m_localIp = dotted(address);
+}
+
 void UdpSocket::close()
 {
+    m_cardIndex = 0;
+    m_cardAddress = 0;
+    m_cardBroadcast = 0;
     if (m_socket) {
         m_socket->disconnect(this);
         m_socket->close();
@@ -128,6 +178,10 @@ void UdpSocket::sendData(const QString &text)
         // Like the original control, a send on an unbound socket binds it implicitly.
         bind(0, QString());
     }
+    if (m_cardIndex > 0) {
+        sendFromCard(text.toLatin1(), to.toIPv4Address(), quint16(m_remotePort));
+        return;
+    }
     QNetworkDatagram datagram(text.toLatin1(), to, quint16(m_remotePort));
     m_sending = true;
     const qint64 written = m_socket->writeDatagram(datagram);
@@ -153,9 +207,66 @@ int UdpSocket::localPort() const
     return m_socket ? int(m_socket->localPort()) : 0;
 }
 
-bool UdpSocket::keep(const QNetworkDatagram &) const
+void UdpSocket::sendFromCard(const QByteArray &bytes, quint32 to, quint16 port)
 {
-    return true;
+    sockaddr_in dst{};
+    dst.sin_family = AF_INET;
+    dst.sin_port = htons(port);
+    dst.sin_addr.s_addr = htonl(to);
+
+    iovec iov{const_cast<char *>(bytes.constData()), size_t(bytes.size())};
+    msghdr msg{};
+    msg.msg_name = &dst;
+    msg.msg_namelen = sizeof dst;
+    msg.msg_iov = &iov;
+    msg.msg_iovlen = 1;
+
+    // The source address is the card's; a broadcast also leaves through the card's
+    // interface, whatever the routes say.
+    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(in_pktinfo))] = {};
+    msg.msg_control = control;
+    msg.msg_controllen = sizeof control;
+    cmsghdr *c = CMSG_FIRSTHDR(&msg);
+    c->cmsg_level = IPPROTO_IP;
+    c->cmsg_type = IP_PKTINFO;
+    c->cmsg_len = CMSG_LEN(sizeof(in_pktinfo));
+    in_pktinfo info{};
+    info.ipi_spec_dst.s_addr = htonl(m_cardAddress);
+    if (to == 0xFFFFFFFFu || (m_cardBroadcast != 0 && to == m_cardBroadcast))
+        info.ipi_ifindex = m_cardIndex;
+    std::memcpy(CMSG_DATA(c), &info, sizeof info);
+
+    const ssize_t sent = ::sendmsg(int(m_socket->socketDescriptor()), &msg, MSG_NOSIGNAL);
+    if (sent == ssize_t(bytes.size()))
+        return;
+    const int e = errno;
+    int number = ErrInvalidArgument;
+    switch (e) {
+    case EACCES: number = ErrAccess; break;
+    case EMSGSIZE: number = ErrMessageTooLong; break;
+    case ENOBUFS: case ENOMEM: number = ErrNoBuffers; break;
+    case EAGAIN: number = ErrWouldBlock; break;
+    case ENETDOWN: case ENETUNREACH: case EHOSTUNREACH: number = ErrNetworkDown; break;
+    case ECONNREFUSED: number = ErrConnectionReset; break;
+    case EADDRNOTAVAIL: number = ErrAddressNotAvailable; break;
+    default: break;
+    }
+    throw SocketError{number, objectName(), QString::fromLocal8Bit(std::strerror(e))};
+}
+
+bool UdpSocket::keep(const QNetworkDatagram &datagram) const
+{
+    if (m_cardIndex <= 0)
+        return true;
+    // Only what arrived on the card: sent to its address, or broadcast on its interface.
+    bool ok = false;
+    const quint32 dst = datagram.destinationAddress().toIPv4Address(&ok);
+    if (!ok)
+        return false;
+    if (dst == m_cardAddress)
+        return true;
+    const bool broadcast = dst == 0xFFFFFFFFu || (m_cardBroadcast != 0 && dst == m_cardBroadcast);
+    return broadcast && int(datagram.interfaceIndex()) == m_cardIndex;
 }
 
 void UdpSocket::deliver(const QByteArray &bytes, const QString &ip, int port)

@@ -51,6 +51,12 @@ public:
 
     // Binds localIp:localPort (port 0: any free port; "" or "0.0.0.0": every address).
     void bind(int localPort, const QString &localIp);
+    // Set-up mode, for a control that must hear broadcasts on its card: binds every
+    // address on the port, keeps only datagrams that arrived on the card of localIp (sent
+    // to localIp, or broadcast on that card's interface), sends from localIp, and reports
+    // localIp as the local address. The same failures as bind(): a taken port, an address
+    // this machine does not have. "" or "0.0.0.0" is a plain bind of every address.
+    void bindSetup(int localPort, const QString &localIp);
     void close();
     bool isBound() const;
 
@@ -83,8 +89,16 @@ private:
     void deliver(const QByteArray &bytes, const QString &ip, int port);
     void deliverError(const SocketError &error);
     SocketError lastSocketError() const;
-    // Whether an arrived datagram is handed to the control (every one, for now).
+    // Whether an arrived datagram is handed to the control (in set-up mode: only what
+    // arrived on the chosen card).
     bool keep(const QNetworkDatagram &datagram) const;
+    // Set-up mode: sends from the chosen card's address.
+    void sendFromCard(const QByteArray &bytes, quint32 to, quint16 port);
+
+    // Set-up mode: the chosen card (interface index 0: not in set-up mode).
+    int m_cardIndex = 0;
+    quint32 m_cardAddress = 0;
+    quint32 m_cardBroadcast = 0;
 
     QUdpSocket *m_socket = nullptr;
     QString m_localIp;

@@ -3,87 +3,36 @@
 #include <QDate>
 #include <QTime>
 
+#include "platform/Hex.h"
+
 namespace {
 
-// Blanks only, as the frames were stored; other characters belong to the text.
-QString trimBlanks(const QString &text)
-{
-    qsizetype begin = 0, end = text.size();
-    while (begin < end && text.at(begin) == QLatin1Char(' '))
-        ++begin;
-    while (end > begin && text.at(end - 1) == QLatin1Char(' '))
-        --end;
-    return text.mid(begin, end - begin);
-}
-
-int hexDigit(QChar c)
-{
-    const char16_t u = c.unicode();
-    if (u >= u'0' && u <= u'9')
-        return u - u'0';
-    if (u >= u'A' && u <= u'F')
-        return u - u'A' + 10;
-    if (u >= u'a' && u <= u'f')
-        return u - u'a' + 10;
-    return -1;
-}
-
-// The byte written by the two hex digits at pos (0-based); false when the text ends
-// inside them or one is not a hex digit.
-bool hexByte(const QString &s, qsizetype pos, quint32 *value)
-{
-    if (pos < 0 || pos + 2 > s.size())
-        return false;
-    const int hi = hexDigit(s.at(pos));
-    const int lo = hexDigit(s.at(pos + 1));
-    if (hi < 0 || lo < 0)
-        return false;
-    *value = quint32(hi * 16 + lo);
-    return true;
-}
-
-// Little-endian number of `bytes` bytes: the first two digits are the lowest byte.
-bool littleEndian(const QString &s, qsizetype pos, int bytes, quint32 *value)
-{
-    quint32 result = 0;
-    for (int i = 0; i < bytes; ++i) {
-        quint32 b = 0;
-        if (!hexByte(s, pos + 2 * i, &b))
-            return false;
-        result |= b << (8 * i);
-    }
-    *value = result;
-    return true;
-}
-
+// Two- and four-byte numbers are little-endian: the first two digits are the lowest byte.
 bool field16(const QString &s, qsizetype pos, QString *out)
 {
-    quint32 v = 0;
-    if (!littleEndian(s, pos, 2, &v))
+    const auto v = phex::littleEndian(s, pos, 2);
+    if (!v)
         return false;
-    *out = QString::number(v);
+    *out = QString::number(*v);
     return true;
 }
 
 bool field32Signed(const QString &s, qsizetype pos, QString *out)
 {
-    quint32 v = 0;
-    if (!littleEndian(s, pos, 4, &v))
+    const auto v = phex::littleEndian(s, pos, 4);
+    if (!v)
         return false;
-    *out = QString::number(qint32(v));
+    *out = QString::number(qint32(*v));
     return true;
 }
 
 // Six bytes year (from 2000), month, day, hour, minute, second.
 bool fieldDateTime(const QString &s, qsizetype pos, QString *out)
 {
-    int b[6] = {};
-    for (int i = 0; i < 6; ++i) {
-        quint32 v = 0;
-        if (!hexByte(s, pos + 2 * i, &v))
-            return false;
-        b[i] = int(v);
-    }
+    const auto bytes = phex::bytesAt<6>(s, pos);
+    if (!bytes)
+        return false;
+    const auto &b = *bytes;
     if (!QDate::isValid(2000 + b[0], b[1], b[2]) || !QTime::isValid(b[3], b[4], b[5]))
         return false;
     *out = DateTimeText(b[0], b[1], b[2], b[3], b[4], b[5]);
@@ -103,10 +52,10 @@ bool isRealDateTime(const QString &text)
 
 bool ParseUDPData(const QString &frameText, StoredFrameParts &parts)
 {
-    const QString s = trimBlanks(frameText);
+    const QString s = TrimBlanks(frameText);
     parts.Head = s.left(4);
-    quint32 length = 0;
-    if (!hexByte(s, 4, &length))
+    const int length = phex::byteAt(s, 4);
+    if (length < 0)
         return false;
     parts.Length = qint32(length);
     // The length field counts up to the check field, so Length + 48 runs to the end of a
@@ -120,7 +69,7 @@ bool ParseUDPData(const QString &frameText, StoredFrameParts &parts)
 bool ParseASCIIPacket(const QString &body, StoredBodyParts &parts)
 {
     // The last 54 characters: 32 + 16 digits of the trailer, the check field, "TAIL".
-    const QString s = trimBlanks(body);
+    const QString s = TrimBlanks(body);
     if (s.size() < 54)
         return false;
     const qsizetype plain = s.size() - 54;
@@ -141,8 +90,8 @@ bool ParseStoredPosRecord(const QString &data, StoredPosFields &fields)
         return false;
     if (!fieldDateTime(data, 14, &fields.DateTime))
         return false;
-    quint32 status = 0;
-    if (!hexByte(data, 26, &status))
+    const int status = phex::byteAt(data, 26);
+    if (status < 0)
         return false;
     fields.CardST = QString::number(status);
     return field16(data, 28, &fields.DeviceNo)

@@ -8,9 +8,13 @@
 
 #include <functional>
 
+#include "commands/CommandTable.h"
 #include "link/uTandrel.h"
+#include "link/uTandrelDispatch.h"
 #include "platform/Beep.h"
+#include "tests/commands/RequestCheck.h"
 #include "tests/support/EventLog.h"
+#include "tests/support/EventRecorder.h"
 #include "tests/support/FakeTerminal.h"
 
 inline const QString kTermMac = QStringLiteral("0011223344AB");
@@ -95,7 +99,175 @@ inline void roundTrip(const Call &call, const QString &request, const QString &r
     QVERIFY(rig.term.noMoreThan(1));
 }
 
+// A reply frame from the rig's terminal (kTermMac, device type FF FF).
+inline QString termFrame(int code, int status, const QByteArray &data)
+{
+    return FakeTerminal::replyFrame(kTermMac, 0xFF, 0xFF, code, status, data);
+}
+
+inline QString termFrame(int code, int status, const char *dataHex)
+{
+    return FakeTerminal::replyFrame(kTermMac, 0xFF, 0xFF, code, status, dataHex);
+}
+
+// The columns of a roundTrip() table; tables in which nothing beeps leave "beeps" out.
+inline void addRoundTripColumns(bool withBeeps = true)
+{
+    QTest::addColumn<Call>("call");
+    QTest::addColumn<QString>("request");
+    QTest::addColumn<QString>("reply");
+    QTest::addColumn<QByteArray>("event");
+    QTest::addColumn<QVariantList>("args");
+    if (withBeeps)
+        QTest::addColumn<int>("beeps");
+}
+
+// roundTrip() on the current row of such a table.
+inline void roundTripRow(bool withBeeps = true)
+{
+    QFETCH(Call, call);
+    QFETCH(QString, request);
+    QFETCH(QString, reply);
+    QFETCH(QByteArray, event);
+    QFETCH(QVariantList, args);
+    if (withBeeps) {
+        QFETCH(int, beeps);
+        roundTrip(call, request, reply, event, args, beeps);
+    } else {
+        roundTrip(call, request, reply, event, args);
+    }
+}
+
 inline QVariantList errorArgs(int number, const char *name, const char *st, const QString &description)
 {
     return {number, QString::fromLatin1(name), QString::fromLatin1(st), description};
+}
+
+// A control bound on 127.0.0.1, pointed at a fake terminal on 127.0.0.2 with the given
+// MAC; for tests that drive the terminal's answers themselves.
+struct Wire
+{
+    FakeTerminal terminal;
+    uTandrel ctl;
+    bool bound = false;
+
+    explicit Wire(const QString &mac)
+    {
+        bound = terminal.isBound() && ctl.sockBinds(0, QStringLiteral("127.0.0.1"));
+        ctl.setSockRemoteIP(terminal.ip());
+        ctl.setSockRemotePort(terminal.port());
+        ctl.setSockRemoteMAC(mac);
+    }
+    void answer(const QString &frame)
+    {
+        terminal.sendText(frame, QStringLiteral("127.0.0.1"), ctl.sockLocalPort().toInt());
+    }
+    // The count-th request (1-based) once it has come, or empty.
+    QByteArray sent(int count)
+    {
+        if (!terminal.waitForRequests(count) || !terminal.failures().isEmpty())
+            return {};
+        return terminal.requests().at(count - 1).bytes;
+    }
+    // Spaced upper-case hex of the last request, or empty.
+    QString lastRequest() const
+    {
+        return terminal.requests().isEmpty()
+            ? QString()
+            : QString::fromLatin1(terminal.requests().last().bytes.toHex(' ').toUpper());
+    }
+};
+
+// A reply frame from terminal 01-02-03-04-05-AB, device type 12 34.
+inline QString reply(int code, int status, const QByteArray &data)
+{
+    return FakeTerminal::replyFrame(QStringLiteral("0102030405AB"), 0x12, 0x34, code, status, data);
+}
+
+inline QString reply(int code, int status, const char *dataHex)
+{
+    return reply(code, status, FakeTerminal::hexBytes(dataHex));
+}
+
+// Replaces the characters of data byte k in a reply frame (letter case, bad digits).
+inline QString withDataChars(QString frame, int k, const QString &chars)
+{
+    frame.replace(26 + 2 * k, chars.size(), chars);
+    return frame;
+}
+
+// "Name(arg, ...)" of every event but the log lines, in the order raised.
+inline QStringList rendered(const EventLog &log)
+{
+    QStringList out;
+    for (const EventLog::Entry &e : log.entries()) {
+        if (e.name == "EventDebugMe")
+            continue;
+        QStringList args;
+        for (const QVariant &v : e.args)
+            args << (v.metaType() == QMetaType::fromType<QString>()
+                         ? QLatin1Char('"') + v.toString() + QLatin1Char('"')
+                         : v.toString());
+        out << QString::fromLatin1(e.name) + QLatin1Char('(') + args.join(QStringLiteral(", "))
+                   + QLatin1Char(')');
+    }
+    return out;
+}
+
+// The terminal sends `frame`; exactly `event` ("Name(args)") is raised.
+inline void replyRaises(const QString &mac, const QString &frame, const QString &event)
+{
+    Wire w(mac);
+    QVERIFY(w.bound);
+    EventLog log(&w.ctl);
+    w.answer(frame);
+    QTRY_VERIFY_WITH_TIMEOUT(!rendered(log).isEmpty(), 2000);
+    QCOMPARE(rendered(log), QStringList{event});
+}
+
+// The same, with the event written by EventRecorder (arrays in brackets).
+inline void replyRecords(const QString &mac, const QString &frame, const QString &event)
+{
+    Wire w(mac);
+    QVERIFY(w.bound);
+    EventRecorder events(&w.ctl);
+    w.answer(frame);
+    QTRY_VERIFY_WITH_TIMEOUT(events.count() > 0, 2000);
+    QCOMPARE(events.raised(), QStringList{event});
+}
+
+// The terminal sends `frame`; the control beeps once and raises nothing.
+inline void replyOnlyBeeps(const QString &mac, const QString &frame)
+{
+    Wire w(mac);
+    QVERIFY(w.bound);
+    int beeps = 0;
+    pbeep::setHook([&beeps] { ++beeps; });
+    struct Unhook
+    {
+        ~Unhook() { pbeep::setHook(nullptr); }
+    } unhook;
+    EventLog log(&w.ctl);
+    w.answer(frame);
+    QTRY_COMPARE_WITH_TIMEOUT(beeps, 1, 2000);
+    QCOMPARE(rendered(log), QStringList());
+}
+
+// The method's request has the length and code of its command row, and its dispatch row
+// is well formed.
+inline void checkCommandRow(const char *name, const Build &build)
+{
+    const commands::CommandRow *row = commands::commandRow(QLatin1String(name));
+    QVERIFY2(row, name);
+    const QByteArray bytes = requestOutcome(build);
+    QCOMPARE(bytes.size(), row->length);
+    QCOMPARE(quint8(bytes.at(8)), row->code);
+    bool found = false;
+    for (const dispatch::Row &d : tandrel::dispatchTable().rows) {
+        if (qstrcmp(d.name, name) == 0) {
+            QCOMPARE(dispatch::checkRow(tandrel::dispatchTable(), d), QString());
+            found = true;
+        }
+    }
+    QVERIFY2(found, name);
 }

@@ -4,27 +4,20 @@
 #include <QtTest>
 
 #include <functional>
-#include <memory>
-#include <vector>
 
 #include "commands/AllCardRequests.h"
 #include "link/uTandrel.h"
 #include "link/uTandrelDispatch.h"
-#include "tests/support/FakeTerminal.h"
+#include "tests/commands/RequestCheck.h"
+#include "tests/commands/RoundTrip.h"
 
 namespace {
 
 const QString kMac = QStringLiteral("A1B2C3D4E5F6");
-using Build = std::function<BuiltRequest()>;
-
-QByteArray hex(const char *spaced)
-{
-    return QByteArray::fromHex(QByteArray(spaced).replace(' ', ""));
-}
 
 QByteArray header(quint8 code)
 {
-    return hex("A1 B2 C3 D4 E5 F6 FF FF") + char(code) + '\0';
+    return payloadHeader("A1B2C3D4E5F6", code);
 }
 
 const QList<int> kCards{0x11, 0x22, 0x33, 0x44, -1};
@@ -70,106 +63,6 @@ QByteArray vemraWithSlot(int card, const QByteArray &slot)
     return payload;
 }
 
-// Every event the control raises, by name, with its arguments.
-class EventRecorder
-{
-public:
-    explicit EventRecorder(const QObject *control)
-    {
-        const QMetaObject *mo = control->metaObject();
-        for (int i = mo->methodOffset(); i < mo->methodCount(); ++i) {
-            const QMetaMethod m = mo->method(i);
-            if (m.methodType() == QMetaMethod::Signal)
-                m_spies.push_back({QString::fromLatin1(m.name()), std::make_unique<QSignalSpy>(control, m)});
-        }
-    }
-    int count() const
-    {
-        int n = 0;
-        for (const auto &s : m_spies)
-            n += int(s.spy->count());
-        return n;
-    }
-    // "Name(arg, arg, ...)" of every event so far (the order across events is not kept).
-    QStringList raised() const
-    {
-        QStringList out;
-        for (const auto &s : m_spies)
-            for (const QVariantList &args : *s.spy)
-                out << s.name + describe(args);
-        return out;
-    }
-    void clear()
-    {
-        for (auto &s : m_spies)
-            s.spy->clear();
-    }
-    static QString describe(const QVariantList &args)
-    {
-        QStringList parts;
-        for (const QVariant &v : args) {
-            if (v.metaType() == QMetaType::fromType<QList<int>>()) {
-                QStringList items;
-                for (int x : v.value<QList<int>>())
-                    items << QString::number(x);
-                parts << u'[' + items.join(u' ') + u']';
-            } else if (v.metaType() == QMetaType::fromType<QStringList>()) {
-                parts << u'[' + v.toStringList().join(u' ') + u']';
-            } else if (v.metaType() == QMetaType::fromType<QString>()) {
-                parts << u'"' + v.toString() + u'"';
-            } else {
-                parts << v.toString();
-            }
-        }
-        return u'(' + parts.join(QStringLiteral(", ")) + u')';
-    }
-
-private:
-    struct Entry
-    {
-        QString name;
-        std::unique_ptr<QSignalSpy> spy;
-    };
-    std::vector<Entry> m_spies;
-};
-
-// A control bound on 127.0.0.1, pointed at a fake terminal on 127.0.0.2.
-struct Wire
-{
-    FakeTerminal terminal;
-    uTandrel ctl;
-    bool bound = false;
-
-    Wire()
-    {
-        bound = terminal.isBound() && ctl.sockBinds(0, QStringLiteral("127.0.0.1"));
-        ctl.setSockRemoteIP(terminal.ip());
-        ctl.setSockRemotePort(terminal.port());
-        ctl.setSockRemoteMAC(kMac);
-    }
-    void answer(const QString &frame)
-    {
-        terminal.sendText(frame, QStringLiteral("127.0.0.1"), ctl.sockLocalPort().toInt());
-    }
-    // The request that the last call sent, or empty.
-    QByteArray sent(int count)
-    {
-        if (!terminal.waitForRequests(count) || !terminal.failures().isEmpty())
-            return {};
-        return terminal.requests().at(count - 1).bytes;
-    }
-};
-
-QString reply(int code, int status, const QByteArray &data)
-{
-    return FakeTerminal::replyFrame(QStringLiteral("0102030405AB"), 0x12, 0x34, code, status, data);
-}
-
-QString reply(int code, int status, const char *dataHex)
-{
-    return reply(code, status, hex(dataHex));
-}
-
 // Five records of `size` bytes: card 0x01010101 * (i + 1), then bytes 0xA0 + 16i + k.
 QByteArray fiveRecords(int size)
 {
@@ -182,12 +75,9 @@ QByteArray fiveRecords(int size)
     return data;
 }
 
-using Call = std::function<QString(uTandrel &)>;
 
 } // namespace
 
-Q_DECLARE_METATYPE(Build)
-Q_DECLARE_METATYPE(Call)
 
 class TestAllCards : public QObject
 {
@@ -324,9 +214,7 @@ void TestAllCards::requestBytes()
 {
     QFETCH(Build, build);
     QFETCH(QByteArray, expected);
-    const BuiltRequest r = build();
-    QVERIFY2(!r.isError(), qPrintable(r.errorText));
-    QCOMPARE(r.bytes.toHex(' '), expected.toHex(' '));
+    checkBuilt(build, expected);
 }
 
 void TestAllCards::argumentErrors_data()
@@ -431,13 +319,7 @@ void TestAllCards::callErrors()
 {
     QFETCH(Build, build);
     QFETCH(int, number);
-    try {
-        const BuiltRequest r = build();
-        QFAIL(qPrintable(QStringLiteral("no call error; text \"%1\", bytes %2")
-                             .arg(r.errorText, QString::fromLatin1(r.bytes.toHex(' ')))));
-    } catch (const CallError &e) {
-        QCOMPARE(e.number, number);
-    }
+    checkCallError(build, number);
 }
 
 void TestAllCards::onTheWire_data()
@@ -484,7 +366,7 @@ void TestAllCards::onTheWire()
 {
     QFETCH(Call, call);
     QFETCH(QByteArray, expected);
-    Wire w;
+    Wire w(kMac);
     QVERIFY(w.bound);
     QCOMPARE(call(w.ctl), QStringLiteral("OK"));
     const QByteArray sent = w.sent(1);
@@ -495,7 +377,7 @@ void TestAllCards::onTheWire()
 
 void TestAllCards::vemraModeAcrossCalls()
 {
-    Wire w;
+    Wire w(kMac);
     QVERIFY(w.bound);
     uTandrel &c = w.ctl;
     int sent = 0;
@@ -542,7 +424,7 @@ void TestAllCards::vemraModeAcrossCalls()
 
 void TestAllCards::shortArraysSendNothing()
 {
-    Wire w;
+    Wire w(kMac);
     QVERIFY(w.bound);
     const QList<int> four{1, 2, 3, 4};
     auto indexError = [](const std::function<void()> &call) {
@@ -564,7 +446,7 @@ void TestAllCards::shortArraysSendNothing()
 // As hosts call them: by dispatch number, arrays in variants.
 void TestAllCards::calledByNumber()
 {
-    Wire w;
+    Wire w(kMac);
     QVERIFY(w.bound);
     const dispatch::Table &table = tandrel::dispatchTable();
 
@@ -633,7 +515,7 @@ void TestAllCards::modeChoosesTheReply()
     QFETCH(bool, vemra);
     QFETCH(QString, frame);
     QFETCH(QString, event);
-    Wire w;
+    Wire w(kMac);
     QVERIFY(w.bound);
     // The mode is whatever the last edit command on the wire chose; to reach the plain
     // mode, go through the Vemra one first.
@@ -685,17 +567,12 @@ void TestAllCards::replies()
 {
     QFETCH(QString, frame);
     QFETCH(QString, event);
-    Wire w;
-    QVERIFY(w.bound);
-    EventRecorder events(&w.ctl);
-    w.answer(frame);
-    QTRY_VERIFY_WITH_TIMEOUT(events.count() > 0, 2000);
-    QCOMPARE(events.raised(), QStringList{event});
+    replyRecords(kMac, frame, event);
 }
 
 void TestAllCards::fiveCardArraysPerReply()
 {
-    Wire w;
+    Wire w(kMac);
     QVERIFY(w.bound);
     QSignalSpy spy(&w.ctl, &uTandrel::EventP2PAddCardsBlockToAllChannel);
     QByteArray second = fiveRecords(13);

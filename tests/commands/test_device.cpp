@@ -179,25 +179,17 @@ void TestDevice::requests()
 
 void TestDevice::roundTrips_data()
 {
-    QTest::addColumn<Call>("call");
-    QTest::addColumn<QString>("request");
-    QTest::addColumn<QString>("reply");
-    QTest::addColumn<QByteArray>("event");
-    QTest::addColumn<QVariantList>("args");
-    QTest::addColumn<int>("beeps");
+    addRoundTripColumns();
 
-    auto frame = [](int code, int status, const char *data) {
-        return FakeTerminal::replyFrame(kTermMac, 0xFF, 0xFF, code, status, data);
-    };
     const QString when = QStringLiteral("2026-03-05 08:09:10");
     const QString eoy = QStringLiteral("2026-12-31 23:59:59");
 
     QTest::newRow("GetTime")
         << Call([](uTandrel &c) { return c.DEVP2P_GetTime(); }) << expect("21")
-        << frame(0x21, 0xFF, "1A 03 05 08 09 0A") << QByteArray("EventP2PGetTime") << QVariantList{when} << 0;
+        << termFrame(0x21, 0xFF, "1A 03 05 08 09 0A") << QByteArray("EventP2PGetTime") << QVariantList{when} << 0;
     QTest::newRow("GetTime year 2000")
         << Call([](uTandrel &c) { return c.DEVP2P_GetTime(); }) << expect("21")
-        << frame(0x21, 0xFF, "00 01 02 03 04 05") << QByteArray("EventP2PGetTime")
+        << termFrame(0x21, 0xFF, "00 01 02 03 04 05") << QByteArray("EventP2PGetTime")
         << QVariantList{QStringLiteral("2000-01-02 03:04:05")} << 0;
     QTest::newRow("GetTime date from the trailer")
         << Call([](uTandrel &c) { return c.DEVP2P_GetTime(); }) << expect("21")
@@ -205,128 +197,128 @@ void TestDevice::roundTrips_data()
         << QByteArray("EventP2PGetTime") << QVariantList{QStringLiteral("2255-255-255 255:255:255")} << 0;
     QTest::newRow("GetTime failure")
         << Call([](uTandrel &c) { return c.DEVP2P_GetTime(); }) << expect("21")
-        << frame(0x21, 0x01, "07") << QByteArray("EventError")
+        << termFrame(0x21, 0x01, "07") << QByteArray("EventError")
         << errorArgs(33, "EventP2PGetTime", "07", {}) << 0;
     QTest::newRow("SetTime")
         << Call([](uTandrel &c) { return c.DEVP2P_SetTime("2026-12-31 23:59:59"); })
-        << expect("20", "1A 0C 1F 17 3B 3B") << frame(0x20, 0xFF, "1A 0C 1F 17 3B 3B")
+        << expect("20", "1A 0C 1F 17 3B 3B") << termFrame(0x20, 0xFF, "1A 0C 1F 17 3B 3B")
         << QByteArray("EventP2PSetTime") << QVariantList{eoy} << 0;
     QTest::newRow("SetTime failure")
         << Call([](uTandrel &c) { return c.DEVP2P_SetTime("2026-12-31 23:59:59"); })
-        << expect("20", "1A 0C 1F 17 3B 3B") << frame(0x20, 0x01, "05 1A 0C 1F 17 3B 3B")
+        << expect("20", "1A 0C 1F 17 3B 3B") << termFrame(0x20, 0x01, "05 1A 0C 1F 17 3B 3B")
         << QByteArray("EventError") << errorArgs(32, "EventP2PSetTime", "05", eoy) << 0;
     QTest::newRow("SetChannelWorkMode")
         << Call([](uTandrel &c) { return c.DEVP2P_SetChannelWorkMode(1, 2, 3); })
-        << expect("40", "01 02 03") << frame(0x40, 0xFF, "01 02 03")
+        << expect("40", "01 02 03") << termFrame(0x40, 0xFF, "01 02 03")
         << QByteArray("EventP2PSetChannelWorkMode") << QVariantList{1, 2, 3} << 0;
     QTest::newRow("SetChannelWorkMode failure")
         << Call([](uTandrel &c) { return c.DEVP2P_SetChannelWorkMode(1, 3, 0); })
-        << expect("40", "01 03 00") << frame(0x40, 0x02, "0A 01 03 00")
+        << expect("40", "01 03 00") << termFrame(0x40, 0x02, "0A 01 03 00")
         << QByteArray("EventError") << errorArgs(64, "EventP2PSetChannelWorkMode", "0A", "01,03,00") << 0;
     QTest::newRow("GetChannelWorkMode")
         << Call([](uTandrel &c) { return c.DEVP2P_GetChannelWorkMode(2); })
-        << expect("41", "02") << frame(0x41, 0xFF, "02 01 03")
+        << expect("41", "02") << termFrame(0x41, 0xFF, "02 01 03")
         << QByteArray("EventP2PGetChannelWorkMode") << QVariantList{2, 1, 3} << 0;
     QTest::newRow("GetChannelWorkMode failure")
         << Call([](uTandrel &c) { return c.DEVP2P_GetChannelWorkMode(2); })
-        << expect("41", "02") << frame(0x41, 0x00, "01 02")
+        << expect("41", "02") << termFrame(0x41, 0x00, "01 02")
         << QByteArray("EventError") << errorArgs(65, "EventP2PGetChannelWorkMode", "01", "02") << 0;
     QTest::newRow("SetChannelRelay")
         << Call([](uTandrel &c) { return c.DEVP2P_SetChannelRelay(1, 2, 5); })
-        << expect("42", "01 02 05") << frame(0x42, 0xFF, "01 02 05")
+        << expect("42", "01 02 05") << termFrame(0x42, 0xFF, "01 02 05")
         << QByteArray("EventP2PSetChannelRelay") << QVariantList{1, 2, 5} << 0;
     QTest::newRow("SetChannelRelay failure")
         << Call([](uTandrel &c) { return c.DEVP2P_SetChannelRelay(2, 0, 5); })
-        << expect("42", "02 00 05") << frame(0x42, 0x00, "01 02 00 05")
+        << expect("42", "02 00 05") << termFrame(0x42, 0x00, "01 02 00 05")
         << QByteArray("EventError") << errorArgs(66, "EventP2PSetChannelRelay", "01", "02,00,05") << 0;
     QTest::newRow("GetChannelAD")
         << Call([](uTandrel &c) { return c.DEVP2P_GetChannelAD(2); })
-        << expect("43", "02") << frame(0x43, 0xFF, "02 00 7F")
+        << expect("43", "02") << termFrame(0x43, 0xFF, "02 00 7F")
         << QByteArray("EventP2PGetChannelAD") << QVariantList{2, 0, 127} << 0;
     QTest::newRow("GetChannelAD failure")
         << Call([](uTandrel &c) { return c.DEVP2P_GetChannelAD(2); })
-        << expect("43", "02") << frame(0x43, 0x00, "01 02")
+        << expect("43", "02") << termFrame(0x43, 0x00, "01 02")
         << QByteArray("EventError") << errorArgs(67, "EventP2PGetChannelAD", "01", "02") << 0;
     QTest::newRow("SetAutoParameter 32-bit status word")
         << Call([](uTandrel &c) { return c.DEVP2P_SetAutoParameter(3, 65536, -1 & 0x7FFFFFFF, 1); })
         << expect("81", "03 00 00 00 00 00 01 00 FF FF FF 7F 01 00 00 00")
-        << frame(0x81, 0xFF, "03 00 00 00 0A 00 01 00 FF FF FF FF 01 00 00 00")
+        << termFrame(0x81, 0xFF, "03 00 00 00 0A 00 01 00 FF FF FF FF 01 00 00 00")
         << QByteArray("EventP2PSetAutoParameter") << QVariantList{3, 10, -1, 1} << 0;
     QTest::newRow("SetAutoParameterQuenn 16-bit status")
         << Call([](uTandrel &c) { return c.DEVP2P_SetAutoParameterQuenn(3, 10, 65535, 0); })
         << expect("80", "03 00 00 00 0A 00 00 00 FF FF 00 00 00 00 00 00")
-        << frame(0x80, 0xFF, "03 00 00 00 0A 00 00 00 FF FF FF FF 01 00 00 00")
+        << termFrame(0x80, 0xFF, "03 00 00 00 0A 00 00 00 FF FF FF FF 01 00 00 00")
         << QByteArray("EventP2PSetAutoParameter") << QVariantList{3, 10, 65535, 1} << 0;
     QTest::newRow("SetAutoParameter failure")
         << Call([](uTandrel &c) { return c.DEVP2P_SetAutoParameter(0, 0, 0, 0); })
-        << expect("81", "00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00") << frame(0x81, 0x01, "09")
+        << expect("81", "00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00") << termFrame(0x81, 0x01, "09")
         << QByteArray("EventError") << errorArgs(129, "EventP2PSetAutoParameter", "09", {}) << 0;
     QTest::newRow("DisplayInfor")
         << Call([](uTandrel &c) { return c.DEVP2P_DisplayInfor(1, 1, 1, 0, 0, 5, QString::fromUtf8("中")); })
-        << expect("85", "01 01 01 00 00 05 00 D6 D0 00") << frame(0x85, 0xFF, "")
+        << expect("85", "01 01 01 00 00 05 00 D6 D0 00") << termFrame(0x85, 0xFF, "")
         << QByteArray("EventP2PDisplayInfor") << QVariantList{} << 0;
     QTest::newRow("DisplayInfor failure")
         << Call([](uTandrel &c) { return c.DEVP2P_DisplayInfor(0, 0, 0, 0, 0, 0, ""); })
-        << expect("85", "00 00 00 00 00 00 00 00") << frame(0x85, 0x03, "03")
+        << expect("85", "00 00 00 00 00 00 00 00") << termFrame(0x85, 0x03, "03")
         << QByteArray("EventError") << errorArgs(133, "EventP2PDisplayInfor", "03", {}) << 0;
     QTest::newRow("SetNameInfor")
         << Call([](uTandrel &c) { return c.DEVP2P_SetNameInfor(1, 7, 7, 7, 7, 7, "AB"); })
-        << expect("86", "01 00 00 00 00 00 00 41 42 00") << frame(0x86, 0xFF, "")
+        << expect("86", "01 00 00 00 00 00 00 41 42 00") << termFrame(0x86, 0xFF, "")
         << QByteArray("EventP2PSetNameInfor") << QVariantList{} << 0;
     QTest::newRow("SetNameInfor failure")
         << Call([](uTandrel &c) { return c.DEVP2P_SetNameInfor(1, 0, 0, 0, 0, 0, ""); })
-        << expect("86", "01 00 00 00 00 00 00 00") << frame(0x86, 0x03, "03")
+        << expect("86", "01 00 00 00 00 00 00 00") << termFrame(0x86, 0x03, "03")
         << QByteArray("EventError") << errorArgs(134, "EventP2PSetNameInfor", "03", {}) << 0;
     QTest::newRow("SetCardedInterval")
         << Call([](uTandrel &c) { return c.DEVP2P_SetCardedInterval(300); })
-        << expect("90", "2C 01 00 00") << frame(0x90, 0xFF, "2C 01 00 00")
+        << expect("90", "2C 01 00 00") << termFrame(0x90, 0xFF, "2C 01 00 00")
         << QByteArray("EventP2PSetCardedInterval") << QVariantList{300} << 0;
     QTest::newRow("SetCardedInterval failure")
         << Call([](uTandrel &c) { return c.DEVP2P_SetCardedInterval(1); })
-        << expect("90", "01 00 00 00") << frame(0x90, 0x01, "01")
+        << expect("90", "01 00 00 00") << termFrame(0x90, 0x01, "01")
         << QByteArray("EventError") << errorArgs(144, "EventP2PSetCardedInterval", "01", {}) << 0;
     QTest::newRow("SetChannelPW answers as SetPassWord")
         << Call([](uTandrel &c) { return c.DEVP2P_SetChannelPW(1, "123"); })
-        << expect("94", "01 00 00 00 01 02 03") << frame(0x94, 0xFF, "")
+        << expect("94", "01 00 00 00 01 02 03") << termFrame(0x94, 0xFF, "")
         << QByteArray("EventP2PSetPassWord") << QVariantList{} << 0;
     QTest::newRow("SetChannelPW failure")
         << Call([](uTandrel &c) { return c.DEVP2P_SetChannelPW(1, "1"); })
-        << expect("94", "01 00 00 00 00 00 01") << frame(0x94, 0x01, "01")
+        << expect("94", "01 00 00 00 00 00 01") << termFrame(0x94, 0x01, "01")
         << QByteArray("EventError") << errorArgs(148, "EventP2PSetPassWord", "01", {}) << 0;
     QTest::newRow("SetPassWord")
         << Call([](uTandrel &c) { return c.DEVP2P_SetPassWord("ABCDEF"); })
-        << expect("95", "0A 0B 0C 0D 0E 0F") << frame(0x95, 0xFF, "")
+        << expect("95", "0A 0B 0C 0D 0E 0F") << termFrame(0x95, 0xFF, "")
         << QByteArray("EventP2PSetPassWord") << QVariantList{} << 0;
     QTest::newRow("SetPassWord failure")
         << Call([](uTandrel &c) { return c.DEVP2P_SetPassWord(""); })
-        << expect("95", "00 00 00 00 00 00") << frame(0x95, 0x01, "02")
+        << expect("95", "00 00 00 00 00 00") << termFrame(0x95, 0x01, "02")
         << QByteArray("EventError") << errorArgs(149, "EventP2PSetPassWord", "02", {}) << 0;
     QTest::newRow("SetReAutoStatus")
         << Call([](uTandrel &c) { return c.DEVP2P_SetReAutoStatus(); }) << expect("96")
-        << frame(0x96, 0xFF, "") << QByteArray("EventP2PSetReAutoStatus") << QVariantList{} << 0;
+        << termFrame(0x96, 0xFF, "") << QByteArray("EventP2PSetReAutoStatus") << QVariantList{} << 0;
     QTest::newRow("SetReAutoStatus failure")
         << Call([](uTandrel &c) { return c.DEVP2P_SetReAutoStatus(); }) << expect("96")
-        << frame(0x96, 0x01, "04") << QByteArray("EventError")
+        << termFrame(0x96, 0x01, "04") << QByteArray("EventError")
         << errorArgs(150, "EventP2PMakeAutoGetStatus", "04", {}) << 0;
     QTest::newRow("Beep")
         << Call([](uTandrel &c) { return c.DEVP2P_Beep(1, 300, 20, 3); })
-        << expect("BB", "01 2C 01 14 03") << frame(0xBB, 0xFF, "01 2C 01 14 03")
+        << expect("BB", "01 2C 01 14 03") << termFrame(0xBB, 0xFF, "01 2C 01 14 03")
         << QByteArray("EventP2PBeep")
         << QVariantList{1, 300, QVariant::fromValue(quint8(20)), QVariant::fromValue(quint8(3))} << 0;
     QTest::newRow("Beep failure")
         << Call([](uTandrel &c) { return c.DEVP2P_Beep(1, 300, 20, 3); })
-        << expect("BB", "01 2C 01 14 03") << frame(0xBB, 0x01, "01")
+        << expect("BB", "01 2C 01 14 03") << termFrame(0xBB, 0x01, "01")
         << QByteArray("EventError") << errorArgs(187, "EventP2PBeep", "01", {}) << 0;
     QTest::newRow("TTLSR")
         << Call([](uTandrel &c) { return c.DEVP2P_TTLSR(0, 2, 10, 1, QByteArray("\x55")); })
-        << expect("BC", "00 02 0A 01 55") << frame(0xBC, 0xFF, "00 02 41 42")
+        << expect("BC", "00 02 0A 01 55") << termFrame(0xBC, 0xFF, "00 02 41 42")
         << QByteArray("EventP2PTTLSR") << QVariantList{0, 2, QByteArray("AB")} << 0;
     QTest::newRow("TTLSR read nothing: no event")
         << Call([](uTandrel &c) { return c.DEVP2P_TTLSR(0, 2, 10, 0, QByteArray()); })
-        << expect("BC", "00 02 0A 00") << frame(0xBC, 0xFF, "00 00") << QByteArray() << QVariantList{} << 1;
+        << expect("BC", "00 02 0A 00") << termFrame(0xBC, 0xFF, "00 00") << QByteArray() << QVariantList{} << 1;
     QTest::newRow("TTLSR failure")
         << Call([](uTandrel &c) { return c.DEVP2P_TTLSR(0, 16, 10, 0, QByteArray()); })
-        << expect("BC", "00 10 0A 00") << frame(0xBC, 0x01, "E1 10")
+        << expect("BC", "00 10 0A 00") << termFrame(0xBC, 0x01, "E1 10")
         << QByteArray("EventError") << errorArgs(188, "EventP2PTTLSR", "E1", "16") << 0;
     QTest::newRow("TTLSR data past the text: no event")
         << Call([](uTandrel &c) { return c.DEVP2P_TTLSR(0, 2, 10, 0, QByteArray()); })
@@ -337,13 +329,7 @@ void TestDevice::roundTrips_data()
 
 void TestDevice::roundTrips()
 {
-    QFETCH(Call, call);
-    QFETCH(QString, request);
-    QFETCH(QString, reply);
-    QFETCH(QByteArray, event);
-    QFETCH(QVariantList, args);
-    QFETCH(int, beeps);
-    roundTrip(call, request, reply, event, args, beeps);
+    roundTripRow();
 }
 
 void TestDevice::sendFailureStillOK_data()

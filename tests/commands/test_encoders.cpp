@@ -13,11 +13,6 @@
 
 namespace {
 
-QByteArray hex(const char *text)
-{
-    return QByteArray::fromHex(QByteArray(text).replace(' ', ""));
-}
-
 // Runs f; returns the bytes, or "!<error number>" for a call error.
 QByteArray outcome(const std::function<QByteArray()> &f)
 {
@@ -26,11 +21,6 @@ QByteArray outcome(const std::function<QByteArray()> &f)
     } catch (const CallError &e) {
         return "!" + QByteArray::number(e.number);
     }
-}
-
-QByteArray fails(CallError::Kind k)
-{
-    return "!" + QByteArray::number(int(k));
 }
 
 } // namespace

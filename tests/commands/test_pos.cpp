@@ -7,41 +7,12 @@
 #include "commands/CommandTable.h"
 #include "commands/PosRequests.h"
 #include "link/uTandrelDispatch.h"
+#include "tests/commands/RequestCheck.h"
 #include "tests/commands/RoundTrip.h"
 
 namespace {
 
 const QString kMac = QStringLiteral("0A1B2C3D4E5F");
-
-using Build = std::function<BuiltRequest()>;
-
-QByteArray hex(const char *text)
-{
-    return QByteArray::fromHex(QByteArray(text).replace(' ', ""));
-}
-
-// The request bytes, "!<number>" for a call error, or "text:" and the returned text.
-QByteArray outcome(const Build &build)
-{
-    try {
-        const BuiltRequest r = build();
-        if (r.isError())
-            return "text:" + r.errorText.toUtf8();
-        return r.bytes;
-    } catch (const CallError &e) {
-        return "!" + QByteArray::number(e.number);
-    }
-}
-
-QByteArray fails(CallError::Kind k)
-{
-    return "!" + QByteArray::number(int(k));
-}
-
-QString spaced(const QByteArray &bytes)
-{
-    return QString::fromLatin1(bytes.toHex(' ').toUpper());
-}
 
 QVariant array(const QList<int> &values)
 {
@@ -50,7 +21,7 @@ QVariant array(const QList<int> &values)
 
 QByteArray header(quint8 code)
 {
-    return hex("0A1B2C3D4E5F FFFF") + char(code) + '\0';
+    return payloadHeader("0A1B2C3D4E5F", code);
 }
 
 const QList<int> kMoney = {100, 200, 300, 400, 500, 600, 700, 70000};
@@ -67,8 +38,6 @@ QList<int> with(QList<int> list, int index, int value)
 }
 
 } // namespace
-
-Q_DECLARE_METATYPE(Build)
 
 class TestPos : public QObject
 {
@@ -250,7 +219,7 @@ void TestPos::requestBytes()
 {
     QFETCH(Build, build);
     QFETCH(QByteArray, expected);
-    QCOMPARE(outcome(build).toHex(' '), expected.toHex(' '));
+    QCOMPARE(requestOutcome(build).toHex(' '), expected.toHex(' '));
 }
 
 // The empty target is refused before any other argument is looked at.
@@ -272,23 +241,15 @@ void TestPos::emptyTarget()
         [&] { return SetPosTimeCardClassParameter(QString(), -1, bad, bad, none, none); },
     };
     for (const Build &call : calls)
-        QCOMPARE(outcome(call), "text:" + kRemoteMacError.toUtf8());
+        QCOMPARE(requestOutcome(call), "text:" + kRemoteMacError.toUtf8());
 }
 
 void TestPos::roundTrips_data()
 {
-    QTest::addColumn<Call>("call");
-    QTest::addColumn<QString>("request");
-    QTest::addColumn<QString>("reply");
-    QTest::addColumn<QByteArray>("event");
-    QTest::addColumn<QVariantList>("args");
-    QTest::addColumn<int>("beeps");
+    addRoundTripColumns();
 
-    const auto frame = [](int code, int status, const QByteArray &data) {
-        return FakeTerminal::replyFrame(kTermMac, 0xFF, 0xFF, code, status, data);
-    };
     const auto sent = [](int code, const QByteArray &data) {
-        return spaced(hex("0011223344AB FFFF") + char(code) + '\0' + data);
+        return spaced(payloadHeader("0011223344AB", code) + data);
     };
     const auto failure = [](int number, const char *name, const char *description = "") {
         return errorArgs(number, name, "05", QString::fromLatin1(description));
@@ -296,20 +257,20 @@ void TestPos::roundTrips_data()
 
     const auto workMode = Call([](uTandrel &c) { return c.DEVP2P_SetPosWorkMode(258); });
     QTest::newRow("work mode") << workMode << sent(0xA0, hex("02 01 00 00"))
-                               << frame(0xA0, 0xFF, hex("02 01 00 00"))
+                               << termFrame(0xA0, 0xFF, hex("02 01 00 00"))
                                << QByteArray("EventP2PSetPosWorkMode") << QVariantList{258} << 0;
     QTest::newRow("work mode, all bits") << workMode << sent(0xA0, hex("02 01 00 00"))
-                                         << frame(0xA0, 0xFF, hex("FF FF FF FF"))
+                                         << termFrame(0xA0, 0xFF, hex("FF FF FF FF"))
                                          << QByteArray("EventP2PSetPosWorkMode") << QVariantList{-1} << 0;
     QTest::newRow("work mode, failure") << workMode << sent(0xA0, hex("02 01 00 00"))
-                                        << frame(0xA0, 0x01, hex("05 02 01 00 00"))
+                                        << termFrame(0xA0, 0x01, hex("05 02 01 00 00"))
                                         << QByteArray("EventError")
                                         << failure(160, "EventP2PSetPosWorkMode") << 0;
 
     // Masks come back as the frame's characters, in frame order and letter case.
     const auto cardClass = Call([](uTandrel &c) { return c.DEVP2P_SetPosCardClass(3); });
     QTest::newRow("card class") << cardClass << sent(0xA1, hex("03 00 00 00"))
-                                << frame(0xA1, 0xFF, hex("03 00 00 00"))
+                                << termFrame(0xA1, 0xFF, hex("03 00 00 00"))
                                 << QByteArray("EventP2PSetPosCardClass")
                                 << QVariantList{QStringLiteral("03000000")} << 0;
     const auto limit = Call([](uTandrel &c) { return c.DEVP2P_SetPosLimitInCard(QStringLiteral("0a0b0c0d")); });
@@ -318,24 +279,24 @@ void TestPos::roundTrips_data()
         << FakeTerminal::frameText(QStringLiteral("0011223344ABFFFFA2FF0a0b0c0d"))
         << QByteArray("EventP2PSetPosLimitInCard") << QVariantList{QStringLiteral("0a0b0c0d")} << 0;
     QTest::newRow("limit in card, failure") << limit << sent(0xA2, hex("0A 0B 0C 0D"))
-                                            << frame(0xA2, 0x02, hex("05")) << QByteArray("EventError")
+                                            << termFrame(0xA2, 0x02, hex("05")) << QByteArray("EventError")
                                             << failure(162, "EventP2PSetPosLimitInCard") << 0;
 
     const auto parameter = Call([](uTandrel &c) { return c.DEVP2P_SetPosParameter(5000, 20000, 1, 2); });
     const QString parameterSent = sent(0xA3, hex("88130000 204E0000 01000000 02000000"));
     QTest::newRow("parameter") // the bytes after each 16-bit field are not read
-        << parameter << parameterSent << frame(0xA3, 0xFF, hex("88130000 204E0000 0100FFFF 0200FFFF"))
+        << parameter << parameterSent << termFrame(0xA3, 0xFF, hex("88130000 204E0000 0100FFFF 0200FFFF"))
         << QByteArray("EventP2PSetPosParameter") << QVariantList{5000, 20000, 1, 2} << 0;
-    QTest::newRow("parameter, failure") << parameter << parameterSent << frame(0xA3, 0x01, hex("05"))
+    QTest::newRow("parameter, failure") << parameter << parameterSent << termFrame(0xA3, 0x01, hex("05"))
                                         << QByteArray("EventError")
                                         << failure(163, "EventP2PSetPosParameter") << 0;
 
     const auto timesPrice = Call([](uTandrel &c) { return c.DEVP2P_SetPosTimesPrice(500, 1, 2, 65535); });
     const QString timesPriceSent = sent(0xA4, hex("F4010000 01000000 02000000 FFFF0000"));
     QTest::newRow("times price")
-        << timesPrice << timesPriceSent << frame(0xA4, 0xFF, hex("F401FFFF 01000000 02000000 FFFF0000"))
+        << timesPrice << timesPriceSent << termFrame(0xA4, 0xFF, hex("F401FFFF 01000000 02000000 FFFF0000"))
         << QByteArray("EventP2PSetPosTimesPrice") << QVariantList{500, 1, 2, 65535} << 0;
-    QTest::newRow("times price, failure") << timesPrice << timesPriceSent << frame(0xA4, 0x01, hex("05"))
+    QTest::newRow("times price, failure") << timesPrice << timesPriceSent << termFrame(0xA4, 0x01, hex("05"))
                                           << QByteArray("EventError")
                                           << failure(164, "EventP2PSetPosTimesPrice") << 0;
 
@@ -344,22 +305,22 @@ void TestPos::roundTrips_data()
     });
     const QString namePriceSent = sent(0xA8, hex("0100 000000 E803 41D6D0 00"));
     QTest::newRow("number name price")
-        << namePrice << namePriceSent << frame(0xA8, 0xFF, hex("0100 000000 E803 41D6D0 00"))
+        << namePrice << namePriceSent << termFrame(0xA8, 0xFF, hex("0100 000000 E803 41D6D0 00"))
         << QByteArray("EventP2PSetPosNumberNamePrice")
         << QVariantList{1, 1000, QStringLiteral("A\u4E2D")} << 0;
     QTest::newRow("number name price, name of fourteen bytes at most")
         << namePrice << namePriceSent
-        << frame(0xA8, 0xFF, hex("0100 000000 E803") + QByteArray(20, 'N') + '\0')
+        << termFrame(0xA8, 0xFF, hex("0100 000000 E803") + QByteArray(20, 'N') + '\0')
         << QByteArray("EventP2PSetPosNumberNamePrice") << QVariantList{1, 1000, QString(14, QLatin1Char('N'))}
         << 0;
     QTest::newRow("number name price, failure")
-        << namePrice << namePriceSent << frame(0xA8, 0x01, hex("05 0100 000000 E803")) << QByteArray("EventError")
+        << namePrice << namePriceSent << termFrame(0xA8, 0x01, hex("05 0100 000000 E803")) << QByteArray("EventError")
         << failure(168, "EventP2PSetPosNumberNamePrice", "0,0") << 0;
 
     const auto clearList = Call([](uTandrel &c) { return c.DEVP2P_ClearPosNumberList(3); });
-    QTest::newRow("clear list") << clearList << sent(0xA9, hex("03")) << frame(0xA9, 0xFF, hex("03"))
+    QTest::newRow("clear list") << clearList << sent(0xA9, hex("03")) << termFrame(0xA9, 0xFF, hex("03"))
                                 << QByteArray("EventP2PClearPosNumberList") << QVariantList{3} << 0;
-    QTest::newRow("clear list, failure") << clearList << sent(0xA9, hex("03")) << frame(0xA9, 0x01, hex("05 03"))
+    QTest::newRow("clear list, failure") << clearList << sent(0xA9, hex("03")) << termFrame(0xA9, 0x01, hex("05 03"))
                                          << QByteArray("EventError")
                                          << failure(169, "EventP2PClearPosNumberList", "0") << 0;
 
@@ -367,10 +328,10 @@ void TestPos::roundTrips_data()
     const auto subsidy = Call([](uTandrel &c) {
         return c.DEVP2P_SetPosSubsidyParameter(1, 15, 31, 0x80, 5000, 20000, 3, kMoney);
     });
-    QTest::newRow("subsidy") << subsidy << sent(0xAA, subsidyData) << frame(0xAA, 0xFF, subsidyData)
+    QTest::newRow("subsidy") << subsidy << sent(0xAA, subsidyData) << termFrame(0xAA, 0xFF, subsidyData)
                              << QByteArray("EventP2PSetPosSubsidyParameter")
                              << QVariantList{1, 15, 31, 0x80, 5000, 20000, 3, array(kMoney)} << 0;
-    QTest::newRow("subsidy, failure") << subsidy << sent(0xAA, subsidyData) << frame(0xAA, 0x01, hex("05"))
+    QTest::newRow("subsidy, failure") << subsidy << sent(0xAA, subsidyData) << termFrame(0xAA, 0x01, hex("05"))
                                       << QByteArray("EventError")
                                       << failure(170, "EventP2PSetPosSubsidyParameter") << 0;
 
@@ -380,14 +341,14 @@ void TestPos::roundTrips_data()
     });
     QTest::newRow("parameter new")
         << parameterNew << sent(0xAB, newData)
-        << frame(0xAB, 0xFF, newData.left(newData.size() - 4) + hex("FFFFFF7F"))
+        << termFrame(0xAB, 0xFF, newData.left(newData.size() - 4) + hex("FFFFFF7F"))
         << QByteArray("EventP2PSetPosParameterNew")
         << QVariantList{1, 1, 255, 7, 5000, -1, 3600, array(with(kMoney, 7, 2147483647))} << 0;
     QTest::newRow("parameter new, cut short") // d40 on lies in "00TAIL"
-        << parameterNew << sent(0xAB, newData) << frame(0xAB, 0xFF, newData.left(16))
+        << parameterNew << sent(0xAB, newData) << termFrame(0xAB, 0xFF, newData.left(16))
         << QByteArray() << QVariantList{} << 1;
     QTest::newRow("parameter new, failure")
-        << parameterNew << sent(0xAB, newData) << frame(0xAB, 0x01, hex("05"))
+        << parameterNew << sent(0xAB, newData) << termFrame(0xAB, 0x01, hex("05"))
         << QByteArray("EventError") << failure(171, "EventP2PSetPosParameterNew") << 0;
 
     const auto slot = Call([](uTandrel &c) {
@@ -395,32 +356,26 @@ void TestPos::roundTrips_data()
                                                      QStringLiteral("07:30\uFF5E09:00"), kPrice, kPrice2);
     });
     const QByteArray slotData = hex("02 D4E7B2CD 071E0900") + kPriceBytes + kPrice2Bytes;
-    QTest::newRow("slot") << slot << sent(0xAC, slotData) << frame(0xAC, 0xFF, slotData)
+    QTest::newRow("slot") << slot << sent(0xAC, slotData) << termFrame(0xAC, 0xFF, slotData)
                           << QByteArray("EventP2PSetPosTimeCardClassParameter")
                           << QVariantList{2, QStringLiteral("\u65E9\u9910"), QStringLiteral("07:30~09:00"),
                                           array(kPrice), array(kPrice2)}
                           << 0;
     QTest::newRow("slot, no range, short name")
         << slot << sent(0xAC, slotData)
-        << frame(0xAC, 0xFF, hex("07 41420000 FFFFFFFF") + kPriceBytes + kPrice2Bytes)
+        << termFrame(0xAC, 0xFF, hex("07 41420000 FFFFFFFF") + kPriceBytes + kPrice2Bytes)
         << QByteArray("EventP2PSetPosTimeCardClassParameter")
         << QVariantList{7, QStringLiteral("AB"), QStringLiteral("255:255~255:255"), array(kPrice),
                         array(kPrice2)}
         << 0;
-    QTest::newRow("slot, failure") << slot << sent(0xAC, slotData) << frame(0xAC, 0x01, hex("05"))
+    QTest::newRow("slot, failure") << slot << sent(0xAC, slotData) << termFrame(0xAC, 0x01, hex("05"))
                                    << QByteArray("EventError")
                                    << failure(172, "EventP2PSetPosTimeCardClassParameter") << 0;
 }
 
 void TestPos::roundTrips()
 {
-    QFETCH(Call, call);
-    QFETCH(QString, request);
-    QFETCH(QString, reply);
-    QFETCH(QByteArray, event);
-    QFETCH(QVariantList, args);
-    QFETCH(int, beeps);
-    roundTrip(call, request, reply, event, args, beeps);
+    roundTripRow();
 }
 
 // Hosts call by number with arrays in variants; a refused call comes back as its error
@@ -475,19 +430,9 @@ void TestPos::matchesCommandTable()
          [=] { return SetPosTimeCardClassParameter(kMac, 0, QString(), QString(), zeros, zeros); }},
     };
     for (const auto &[name, build] : methods) {
-        const commands::CommandRow *row = commands::commandRow(QLatin1String(name));
-        QVERIFY2(row, name);
-        const QByteArray bytes = outcome(build);
-        QCOMPARE(bytes.size(), row->length);
-        QCOMPARE(quint8(bytes.at(8)), row->code);
-        bool found = false;
-        for (const dispatch::Row &d : tandrel::dispatchTable().rows) {
-            if (qstrcmp(d.name, name) == 0) {
-                QCOMPARE(dispatch::checkRow(tandrel::dispatchTable(), d), QString());
-                found = true;
-            }
-        }
-        QVERIFY2(found, name);
+        checkCommandRow(name, build);
+        if (QTest::currentTestFailed())
+            return;
     }
 }
 

@@ -76,63 +76,51 @@ void TestRecords::requests()
 
 void TestRecords::roundTrips_data()
 {
-    QTest::addColumn<Call>("call");
-    QTest::addColumn<QString>("request");
-    QTest::addColumn<QString>("reply");
-    QTest::addColumn<QByteArray>("event");
-    QTest::addColumn<QVariantList>("args");
+    addRoundTripColumns(false);
 
-    auto frame = [](int code, int status, const char *data) {
-        return FakeTerminal::replyFrame(kTermMac, 0xFF, 0xFF, code, status, data);
-    };
     const Call counts = [](uTandrel &c) { return c.DEVP2P_GetRecordCounts(); };
     const Call newCounts = [](uTandrel &c) { return c.DEVP2P_GetNewRecordCounts(); };
     const Call clear = [](uTandrel &c) { return c.DEVP2P_ClearRecords(); };
     const Call setNo = [](uTandrel &c) { return c.DEVP2P_SetRecordTheNo(16); };
 
-    QTest::newRow("30") << counts << expect("30") << frame(0x30, 0xFF, "34 12")
+    QTest::newRow("30") << counts << expect("30") << termFrame(0x30, 0xFF, "34 12")
                         << QByteArray("EventP2PGetRecordCounts") << QVariantList{4660};
-    QTest::newRow("3A") << counts << expect("30") << frame(0x3A, 0xFF, "34 12 00 00")
+    QTest::newRow("3A") << counts << expect("30") << termFrame(0x3A, 0xFF, "34 12 00 00")
                         << QByteArray("EventP2PGetRecordCounts") << QVariantList{4660};
-    QTest::newRow("3A -1") << counts << expect("30") << frame(0x3A, 0xFF, "FF FF FF FF")
+    QTest::newRow("3A -1") << counts << expect("30") << termFrame(0x3A, 0xFF, "FF FF FF FF")
                            << QByteArray("EventP2PGetRecordCounts") << QVariantList{-1};
-    QTest::newRow("31") << newCounts << expect("31") << frame(0x31, 0xFF, "05 00")
+    QTest::newRow("31") << newCounts << expect("31") << termFrame(0x31, 0xFF, "05 00")
                         << QByteArray("EventP2PGetNewRecordCounts") << QVariantList{5};
-    QTest::newRow("3B") << newCounts << expect("31") << frame(0x3B, 0xFF, "00 00 01 00")
+    QTest::newRow("3B") << newCounts << expect("31") << termFrame(0x3B, 0xFF, "00 00 01 00")
                         << QByteArray("EventP2PGetNewRecordCounts") << QVariantList{65536};
-    QTest::newRow("34") << clear << expect("34") << frame(0x34, 0xFF, "")
+    QTest::newRow("34") << clear << expect("34") << termFrame(0x34, 0xFF, "")
                         << QByteArray("EventP2PClearRecords") << QVariantList{};
-    QTest::newRow("39") << setNo << expect("39", "10 00") << frame(0x39, 0xFF, "10 00")
+    QTest::newRow("39") << setNo << expect("39", "10 00") << termFrame(0x39, 0xFF, "10 00")
                         << QByteArray("EventP2PSetRecordTheNo") << QVariantList{16};
 
-    QTest::newRow("30 failure") << counts << expect("30") << frame(0x30, 0x01, "02")
+    QTest::newRow("30 failure") << counts << expect("30") << termFrame(0x30, 0x01, "02")
                                 << QByteArray("EventError")
                                 << errorArgs(48, "EventP2PGetRecordCounts", "02", {});
-    QTest::newRow("3A failure") << counts << expect("30") << frame(0x3A, 0x01, "02")
+    QTest::newRow("3A failure") << counts << expect("30") << termFrame(0x3A, 0x01, "02")
                                 << QByteArray("EventError")
                                 << errorArgs(58, "EventP2PGetRecordCounts", "02", {});
-    QTest::newRow("31 failure") << newCounts << expect("31") << frame(0x31, 0x01, "02")
+    QTest::newRow("31 failure") << newCounts << expect("31") << termFrame(0x31, 0x01, "02")
                                 << QByteArray("EventError")
                                 << errorArgs(49, "EventP2PGetNewRecordCounts", "02", {});
-    QTest::newRow("3B failure") << newCounts << expect("31") << frame(0x3B, 0x01, "02")
+    QTest::newRow("3B failure") << newCounts << expect("31") << termFrame(0x3B, 0x01, "02")
                                 << QByteArray("EventError")
                                 << errorArgs(59, "EventP2PGetNewRecordCounts", "02", {});
-    QTest::newRow("34 failure") << clear << expect("34") << frame(0x34, 0x01, "02")
+    QTest::newRow("34 failure") << clear << expect("34") << termFrame(0x34, 0x01, "02")
                                 << QByteArray("EventError")
                                 << errorArgs(52, "EventP2PClearRecords", "02", {});
-    QTest::newRow("39 failure") << setNo << expect("39", "10 00") << frame(0x39, 0x01, "01 10 00")
+    QTest::newRow("39 failure") << setNo << expect("39", "10 00") << termFrame(0x39, 0x01, "01 10 00")
                                 << QByteArray("EventError")
                                 << errorArgs(57, "EventP2PSetRecordTheNo", "01", QStringLiteral("16"));
 }
 
 void TestRecords::roundTrips()
 {
-    QFETCH(Call, call);
-    QFETCH(QString, request);
-    QFETCH(QString, reply);
-    QFETCH(QByteArray, event);
-    QFETCH(QVariantList, args);
-    roundTrip(call, request, reply, event, args);
+    roundTripRow(false);
 }
 
 void TestRecords::countsStoredBeforeEvent_data()

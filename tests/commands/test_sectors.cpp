@@ -6,8 +6,7 @@
 #include "link/uTandrel.h"
 #include "platform/Beep.h"
 #include "tests/commands/RequestCheck.h"
-#include "tests/support/EventLog.h"
-#include "tests/support/FakeTerminal.h"
+#include "tests/commands/RoundTrip.h"
 
 namespace {
 
@@ -32,60 +31,6 @@ QString spaced(const QString &hexText)
     for (int i = 0; i < hexText.size(); i += 2)
         out += (i ? QStringLiteral(" ") : QString()) + hexText.mid(i, 2);
     return out;
-}
-
-// "Name(arg, ...)" of every event but the log lines, in the order raised.
-QStringList rendered(const EventLog &log)
-{
-    QStringList out;
-    for (const EventLog::Entry &e : log.entries()) {
-        if (e.name == "EventDebugMe")
-            continue;
-        QStringList args;
-        for (const QVariant &v : e.args)
-            args << (v.metaType() == QMetaType::fromType<QString>()
-                         ? QLatin1Char('"') + v.toString() + QLatin1Char('"')
-                         : v.toString());
-        out << QString::fromLatin1(e.name) + QLatin1Char('(') + args.join(QStringLiteral(", "))
-                   + QLatin1Char(')');
-    }
-    return out;
-}
-
-// A control on 127.0.0.1 aimed at a fake terminal on 127.0.0.2.
-struct Wire
-{
-    FakeTerminal terminal;
-    uTandrel ctl;
-    bool bound = false;
-
-    Wire()
-    {
-        bound = terminal.isBound() && ctl.sockBinds(0, QStringLiteral("127.0.0.1"));
-        ctl.setSockRemoteIP(terminal.ip());
-        ctl.setSockRemotePort(terminal.port());
-        ctl.setSockRemoteMAC(M);
-    }
-    void answer(const QString &frame)
-    {
-        terminal.sendText(frame, QStringLiteral("127.0.0.1"), ctl.sockLocalPort().toInt());
-    }
-};
-
-QString reply(int code, int status, const QByteArray &data)
-{
-    return FakeTerminal::replyFrame(QStringLiteral("0102030405AB"), 0x12, 0x34, code, status, data);
-}
-
-QString reply(int code, int status, const char *dataHex)
-{
-    return reply(code, status, FakeTerminal::hexBytes(dataHex));
-}
-
-QString withDataChars(QString frame, int k, const QString &chars)
-{
-    frame.replace(26 + 2 * k, chars.size(), chars);
-    return frame;
 }
 
 } // namespace
@@ -196,7 +141,7 @@ void TestSectors::requests()
 // an argument error or a call error sends nothing.
 void TestSectors::roundTrip()
 {
-    Wire w;
+    Wire w(M);
     QVERIFY(w.bound);
     EventLog log(&w.ctl);
 
@@ -265,12 +210,7 @@ void TestSectors::replies()
 {
     QFETCH(QString, frame);
     QFETCH(QString, event);
-    Wire w;
-    QVERIFY(w.bound);
-    EventLog log(&w.ctl);
-    w.answer(frame);
-    QTRY_VERIFY_WITH_TIMEOUT(!rendered(log).isEmpty(), 2000);
-    QCOMPARE(rendered(log), QStringList{event});
+    replyRaises(M, frame, event);
 }
 
 // A numeric field that cannot be read raises nothing, the failure reply included (the
@@ -288,15 +228,7 @@ void TestSectors::unreadableReply_data()
 void TestSectors::unreadableReply()
 {
     QFETCH(QString, frame);
-    Wire w;
-    QVERIFY(w.bound);
-    int beeps = 0;
-    pbeep::setHook([&beeps] { ++beeps; });
-    EventLog log(&w.ctl);
-    w.answer(frame);
-    QTRY_COMPARE_WITH_TIMEOUT(beeps, 1, 2000);
-    pbeep::setHook(nullptr);
-    QCOMPARE(rendered(log), QStringList());
+    replyOnlyBeeps(M, frame);
 }
 
 QTEST_GUILESS_MAIN(TestSectors)

@@ -8,8 +8,7 @@
 #include "link/uTandrel.h"
 #include "platform/Beep.h"
 #include "tests/commands/RequestCheck.h"
-#include "tests/support/EventLog.h"
-#include "tests/support/FakeTerminal.h"
+#include "tests/commands/RoundTrip.h"
 
 namespace {
 
@@ -38,59 +37,6 @@ req::ServiceOptions factory()
 req::ServiceOptions codes(const QString &trigger, const QString &guard)
 {
     return {req::FactoryCodes::parse(trigger, guard), kRemoteMacError};
-}
-
-QStringList rendered(const EventLog &log)
-{
-    QStringList out;
-    for (const EventLog::Entry &e : log.entries()) {
-        if (e.name == "EventDebugMe")
-            continue;
-        QStringList args;
-        for (const QVariant &v : e.args)
-            args << (v.metaType() == QMetaType::fromType<QString>()
-                         ? QLatin1Char('"') + v.toString() + QLatin1Char('"')
-                         : v.toString());
-        out << QString::fromLatin1(e.name) + QLatin1Char('(') + args.join(QStringLiteral(", "))
-                   + QLatin1Char(')');
-    }
-    return out;
-}
-
-struct Wire
-{
-    FakeTerminal terminal;
-    uTandrel ctl;
-    bool bound = false;
-
-    Wire()
-    {
-        bound = terminal.isBound() && ctl.sockBinds(0, QStringLiteral("127.0.0.1"));
-        ctl.setSockRemoteIP(terminal.ip());
-        ctl.setSockRemotePort(terminal.port());
-        ctl.setSockRemoteMAC(M);
-    }
-    void answer(const QString &frame)
-    {
-        terminal.sendText(frame, QStringLiteral("127.0.0.1"), ctl.sockLocalPort().toInt());
-    }
-    QString lastRequest() const
-    {
-        return terminal.requests().isEmpty()
-            ? QString()
-            : QString::fromLatin1(terminal.requests().last().bytes.toHex(' ').toUpper());
-    }
-};
-
-QString reply(int code, int status, const char *dataHex)
-{
-    return FakeTerminal::replyFrame(QStringLiteral("0102030405AB"), 0x12, 0x34, code, status, dataHex);
-}
-
-QString withDataChars(QString frame, int k, const QString &chars)
-{
-    frame.replace(26 + 2 * k, chars.size(), chars);
-    return frame;
 }
 
 void clearFactoryEnv()
@@ -325,7 +271,7 @@ void TestService::factorySettings()
 // data folder; with neither, no Init is the trigger.
 void TestService::settingsReachTheMethods()
 {
-    Wire w;
+    Wire w(M);
     QVERIFY(w.bound);
     const QString mac = QStringLiteral("00-1A-2B-3C-4D-5E");
 
@@ -368,7 +314,7 @@ void TestService::settingsReachTheMethods()
 // still returns "OK", the failure comes as EventError and nothing leaves.
 void TestService::senderLimit()
 {
-    Wire w;
+    Wire w(M);
     QVERIFY(w.bound);
     EventLog log(&w.ctl);
     QString data;
@@ -394,7 +340,7 @@ void TestService::senderLimit()
 // Call errors leave before anything is sent; argument errors come back as text.
 void TestService::callErrorsSendNothing()
 {
-    Wire w;
+    Wire w(M);
     QVERIFY(w.bound);
     EventLog log(&w.ctl);
 
@@ -471,12 +417,7 @@ void TestService::replies()
 {
     QFETCH(QString, frame);
     QFETCH(QString, event);
-    Wire w;
-    QVERIFY(w.bound);
-    EventLog log(&w.ctl);
-    w.answer(frame);
-    QTRY_VERIFY_WITH_TIMEOUT(!rendered(log).isEmpty(), 2000);
-    QCOMPARE(rendered(log), QStringList{event});
+    replyRaises(M, frame, event);
 }
 
 // FA, FB and FC with another status raise nothing, not even EventError. A later reset
@@ -493,7 +434,7 @@ void TestService::silentFailures_data()
 void TestService::silentFailures()
 {
     QFETCH(QString, frame);
-    Wire w;
+    Wire w(M);
     QVERIFY(w.bound);
     int beeps = 0;
     pbeep::setHook([&beeps] { ++beeps; });
@@ -521,14 +462,7 @@ void TestService::unreadableReply_data()
 void TestService::unreadableReply()
 {
     QFETCH(QString, frame);
-    Wire w;
-    QVERIFY(w.bound);
-    int beeps = 0;
-    pbeep::setHook([&beeps] { ++beeps; });
-    EventLog log(&w.ctl);
-    w.answer(frame);
-    QTRY_COMPARE_WITH_TIMEOUT(beeps, 1, 2000);
-    QCOMPARE(rendered(log), QStringList());
+    replyOnlyBeeps(M, frame);
 }
 
 QTEST_GUILESS_MAIN(TestService)

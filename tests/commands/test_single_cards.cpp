@@ -4,126 +4,26 @@
 #include <QtTest>
 
 #include <functional>
-#include <memory>
-#include <vector>
 
 #include "commands/SingleCardRequests.h"
 #include "link/uTandrel.h"
 #include "platform/Beep.h"
-#include "tests/support/FakeTerminal.h"
+#include "tests/commands/RequestCheck.h"
+#include "tests/commands/RoundTrip.h"
 
 namespace {
 
 const QString kMac = QStringLiteral("A1B2C3D4E5F6");
-using Build = std::function<BuiltRequest()>;
-
-QByteArray hex(const char *spaced)
-{
-    return QByteArray::fromHex(QByteArray(spaced).replace(' ', ""));
-}
 
 // PayloadHeader of a request to kMac with the given code.
 QByteArray header(quint8 code)
 {
-    return hex("A1 B2 C3 D4 E5 F6 FF FF") + char(code) + '\0';
+    return payloadHeader("A1B2C3D4E5F6", code);
 }
 
-// Every event the control raises, by name, with its arguments.
-class EventRecorder
-{
-public:
-    explicit EventRecorder(const QObject *control)
-    {
-        const QMetaObject *mo = control->metaObject();
-        for (int i = mo->methodOffset(); i < mo->methodCount(); ++i) {
-            const QMetaMethod m = mo->method(i);
-            if (m.methodType() == QMetaMethod::Signal)
-                m_spies.push_back({QString::fromLatin1(m.name()), std::make_unique<QSignalSpy>(control, m)});
-        }
-    }
-    int count() const
-    {
-        int n = 0;
-        for (const auto &s : m_spies)
-            n += int(s.spy->count());
-        return n;
-    }
-    // "Name(arg, arg, ...)" of every event so far (the order across events is not kept).
-    QStringList raised() const
-    {
-        QStringList out;
-        for (const auto &s : m_spies)
-            for (const QVariantList &args : *s.spy)
-                out << s.name + describe(args);
-        return out;
-    }
-    static QString describe(const QVariantList &args)
-    {
-        QStringList parts;
-        for (const QVariant &v : args) {
-            if (v.metaType() == QMetaType::fromType<QList<int>>()) {
-                QStringList items;
-                for (int x : v.value<QList<int>>())
-                    items << QString::number(x);
-                parts << u'[' + items.join(u' ') + u']';
-            } else if (v.metaType() == QMetaType::fromType<QStringList>()) {
-                parts << u'[' + v.toStringList().join(u' ') + u']';
-            } else if (v.metaType() == QMetaType::fromType<QString>()) {
-                parts << u'"' + v.toString() + u'"';
-            } else {
-                parts << v.toString();
-            }
-        }
-        return u'(' + parts.join(QStringLiteral(", ")) + u')';
-    }
-
-private:
-    struct Entry
-    {
-        QString name;
-        std::unique_ptr<QSignalSpy> spy;
-    };
-    std::vector<Entry> m_spies;
-};
-
-// A control bound on 127.0.0.1, pointed at a fake terminal on 127.0.0.2.
-struct Wire
-{
-    FakeTerminal terminal;
-    uTandrel ctl;
-    bool bound = false;
-
-    Wire()
-    {
-        bound = terminal.isBound() && ctl.sockBinds(0, QStringLiteral("127.0.0.1"));
-        ctl.setSockRemoteIP(terminal.ip());
-        ctl.setSockRemotePort(terminal.port());
-        ctl.setSockRemoteMAC(kMac);
-    }
-    void answer(const QString &frame)
-    {
-        terminal.sendText(frame, QStringLiteral("127.0.0.1"), ctl.sockLocalPort().toInt());
-    }
-};
-
-// Replaces the characters of data byte k in a reply frame (letter case, bad digits).
-QString withDataChars(QString frame, int k, const QString &chars)
-{
-    frame.replace(26 + 2 * k, chars.size(), chars);
-    return frame;
-}
-
-QString reply(int code, int status, const char *dataHex)
-{
-    return FakeTerminal::replyFrame(QStringLiteral("0102030405AB"), 0x12, 0x34, code, status, dataHex);
-}
-
-using Call = std::function<QString(uTandrel &)>;
 
 } // namespace
 
-Q_DECLARE_METATYPE(Build)
-Q_DECLARE_METATYPE(Call)
 
 class TestSingleCards : public QObject
 {
@@ -205,9 +105,7 @@ void TestSingleCards::requestBytes()
 {
     QFETCH(Build, build);
     QFETCH(QByteArray, expected);
-    const BuiltRequest r = build();
-    QVERIFY2(!r.isError(), qPrintable(r.errorText));
-    QCOMPARE(r.bytes.toHex(' '), expected.toHex(' '));
+    checkBuilt(build, expected);
 }
 
 void TestSingleCards::argumentErrors_data()
@@ -281,13 +179,7 @@ void TestSingleCards::callErrors()
 {
     QFETCH(Build, build);
     QFETCH(int, number);
-    try {
-        const BuiltRequest r = build();
-        QFAIL(qPrintable(QStringLiteral("no call error; text \"%1\", bytes %2")
-                             .arg(r.errorText, QString::fromLatin1(r.bytes.toHex(' ')))));
-    } catch (const CallError &e) {
-        QCOMPARE(e.number, number);
-    }
+    checkCallError(build, number);
 }
 
 void TestSingleCards::onTheWire_data()
@@ -321,7 +213,7 @@ void TestSingleCards::onTheWire()
 {
     QFETCH(Call, call);
     QFETCH(QByteArray, expected);
-    Wire w;
+    Wire w(kMac);
     QVERIFY(w.bound);
     QCOMPARE(call(w.ctl), QStringLiteral("OK"));
     QVERIFY(w.terminal.waitForRequests(1));
@@ -332,7 +224,7 @@ void TestSingleCards::onTheWire()
 
 void TestSingleCards::nothingLeavesOnErrors()
 {
-    Wire w;
+    Wire w(kMac);
     QVERIFY(w.bound);
     EventRecorder events(&w.ctl);
 
@@ -404,17 +296,12 @@ void TestSingleCards::replies()
 {
     QFETCH(QString, frame);
     QFETCH(QString, event);
-    Wire w;
-    QVERIFY(w.bound);
-    EventRecorder events(&w.ctl);
-    w.answer(frame);
-    QTRY_VERIFY_WITH_TIMEOUT(events.count() > 0, 2000);
-    QCOMPARE(events.raised(), QStringList{event});
+    replyRecords(kMac, frame, event);
 }
 
 void TestSingleCards::unreadableReplyRaisesNothing()
 {
-    Wire w;
+    Wire w(kMac);
     QVERIFY(w.bound);
     int beeps = 0;
     pbeep::setHook([&beeps] { ++beeps; });

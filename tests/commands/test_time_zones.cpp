@@ -7,45 +7,16 @@
 #include "commands/CommandTable.h"
 #include "commands/TimeZoneRequests.h"
 #include "link/uTandrelDispatch.h"
+#include "tests/commands/RequestCheck.h"
 #include "tests/commands/RoundTrip.h"
 
 namespace {
 
 const QString kMac = QStringLiteral("0A1B2C3D4E5F");
 
-using Build = std::function<BuiltRequest()>;
-
-QByteArray hex(const char *text)
-{
-    return QByteArray::fromHex(QByteArray(text).replace(' ', ""));
-}
-
-// The request bytes, "!<number>" for a call error, or "text:" and the returned text.
-QByteArray outcome(const Build &build)
-{
-    try {
-        const BuiltRequest r = build();
-        if (r.isError())
-            return "text:" + r.errorText.toUtf8();
-        return r.bytes;
-    } catch (const CallError &e) {
-        return "!" + QByteArray::number(e.number);
-    }
-}
-
-QByteArray fails(CallError::Kind k)
-{
-    return "!" + QByteArray::number(int(k));
-}
-
-QString spaced(const QByteArray &bytes)
-{
-    return QString::fromLatin1(bytes.toHex(' ').toUpper());
-}
-
 QByteArray header(quint8 code)
 {
-    return hex("0A1B2C3D4E5F FFFF") + char(code) + '\0';
+    return payloadHeader("0A1B2C3D4E5F", code);
 }
 
 // A table text: the given entries first, then fill up to count entries.
@@ -67,8 +38,6 @@ QByteArray table4(const QList<QPair<int, QByteArray>> &entries)
 }
 
 } // namespace
-
-Q_DECLARE_METATYPE(Build)
 
 class TestTimeZones : public QObject
 {
@@ -230,7 +199,7 @@ void TestTimeZones::requestBytes()
 {
     QFETCH(Build, build);
     QFETCH(QByteArray, expected);
-    QCOMPARE(outcome(build).toHex(' '), expected.toHex(' '));
+    QCOMPARE(requestOutcome(build).toHex(' '), expected.toHex(' '));
 }
 
 // The empty target is refused before any other argument is looked at.
@@ -247,23 +216,15 @@ void TestTimeZones::emptyTarget()
         [&] { return SetHolidays(QString(), 999, bad); },
     };
     for (const Build &call : calls)
-        QCOMPARE(outcome(call), "text:" + kRemoteMacError.toUtf8());
+        QCOMPARE(requestOutcome(call), "text:" + kRemoteMacError.toUtf8());
 }
 
 void TestTimeZones::roundTrips_data()
 {
-    QTest::addColumn<Call>("call");
-    QTest::addColumn<QString>("request");
-    QTest::addColumn<QString>("reply");
-    QTest::addColumn<QByteArray>("event");
-    QTest::addColumn<QVariantList>("args");
-    QTest::addColumn<int>("beeps");
+    addRoundTripColumns();
 
-    const auto frame = [](int code, int status, const char *data) {
-        return FakeTerminal::replyFrame(kTermMac, 0xFF, 0xFF, code, status, data);
-    };
     const auto sent = [](int code, const char *data) {
-        return spaced(hex("0011223344AB FFFF") + char(code) + '\0' + hex(data));
+        return spaced(payloadHeader("0011223344AB", code) + hex(data));
     };
     const auto add = Call([](uTandrel &c) {
         return c.DEVP2P_AddTimesToChannelNo(1, 2, QStringLiteral("08:30\uFF5E17:45")).toString();
@@ -274,10 +235,10 @@ void TestTimeZones::roundTrips_data()
     const auto del = Call([](uTandrel &c) { return c.DEVP2P_DelTheTimesAtChannelNo(3, 7).toString(); });
     const QString delSent = sent(0x47, "03 07");
 
-    QTest::newRow("add") << add << addSent << frame(0x45, 0xFF, "01 02 08 1E 11 2D")
+    QTest::newRow("add") << add << addSent << termFrame(0x45, 0xFF, "01 02 08 1E 11 2D")
                          << QByteArray("EventP2PAddTimesToChannelNo")
                          << QVariantList{1, 2, QStringLiteral("08:30~17:45")} << 0;
-    QTest::newRow("add, hour byte 100") << add << addSent << frame(0x45, 0xFF, "01 02 64 00 05 3B")
+    QTest::newRow("add, hour byte 100") << add << addSent << termFrame(0x45, 0xFF, "01 02 64 00 05 3B")
                                         << QByteArray("EventP2PAddTimesToChannelNo")
                                         << QVariantList{1, 2, QStringLiteral("100:00~05:59")} << 0;
     QTest::newRow("add, times from the trailer")
@@ -286,7 +247,7 @@ void TestTimeZones::roundTrips_data()
                                     hex("07 08 09 0A") + QByteArray(20, '\0'))
         << QByteArray("EventP2PAddTimesToChannelNo")
         << QVariantList{1, 2, QStringLiteral("07:08~09:10")} << 0;
-    QTest::newRow("add, failure") << add << addSent << frame(0x45, 0x01, "05 01 02")
+    QTest::newRow("add, failure") << add << addSent << termFrame(0x45, 0x01, "05 01 02")
                                   << QByteArray("EventError")
                                   << errorArgs(69, "EventP2PAddTimesToChannelNo", "05", QStringLiteral("1,2,"))
                                   << 0;
@@ -294,10 +255,10 @@ void TestTimeZones::roundTrips_data()
         << add << addSent
         << FakeTerminal::frameText(QStringLiteral("0011223344ABFFFF45FF0102081E112Z"))
         << QByteArray() << QVariantList{} << 1;
-    QTest::newRow("get") << get << getSent << frame(0x46, 0xFF, "00 0A 00 05 17 3B")
+    QTest::newRow("get") << get << getSent << termFrame(0x46, 0xFF, "00 0A 00 05 17 3B")
                          << QByteArray("EventP2PGetTimesAtChannelNo")
                          << QVariantList{0, 10, QStringLiteral("00:05~23:59")} << 0;
-    QTest::newRow("get, index byte 10") << get << getSent << frame(0x46, 0xFF, "00 10 00 05 17 3B")
+    QTest::newRow("get, index byte 10") << get << getSent << termFrame(0x46, 0xFF, "00 10 00 05 17 3B")
                                         << QByteArray("EventP2PGetTimesAtChannelNo")
                                         << QVariantList{0, 16, QStringLiteral("00:05~23:59")} << 0;
     // The terminal's detail byte is passed on in its own letter case.
@@ -305,9 +266,9 @@ void TestTimeZones::roundTrips_data()
                                   << QByteArray("EventError")
                                   << errorArgs(70, "EventP2PGetTimesAtChannelNo", "7f", QStringLiteral("0,10,"))
                                   << 0;
-    QTest::newRow("delete") << del << delSent << frame(0x47, 0xFF, "03 07")
+    QTest::newRow("delete") << del << delSent << termFrame(0x47, 0xFF, "03 07")
                             << QByteArray("EventP2PDelTimesAtChannelNo") << QVariantList{3, 7} << 0;
-    QTest::newRow("delete, failure") << del << delSent << frame(0x47, 0x03, "01 03 07")
+    QTest::newRow("delete, failure") << del << delSent << termFrame(0x47, 0x03, "01 03 07")
                                      << QByteArray("EventError")
                                      << errorArgs(71, "EventP2PDelTimesAtChannelNo", "01", QStringLiteral("3,7,"))
                                      << 0;
@@ -317,9 +278,9 @@ void TestTimeZones::roundTrips_data()
     });
     const QString rangesSent =
         spaced(hex("0011223344AB FFFF C1 00 03") + table4({{0, hex("00 00 17 3B")}}));
-    QTest::newRow("ranges") << ranges << rangesSent << frame(0xC1, 0xFF, "03")
+    QTest::newRow("ranges") << ranges << rangesSent << termFrame(0xC1, 0xFF, "03")
                             << QByteArray("EventP2PSetTimesToDevice") << QVariantList{3} << 0;
-    QTest::newRow("ranges, failure") << ranges << rangesSent << frame(0xC1, 0x01, "09 03")
+    QTest::newRow("ranges, failure") << ranges << rangesSent << termFrame(0xC1, 0x01, "09 03")
                                      << QByteArray("EventError")
                                      << errorArgs(193, "EventP2PSetTimesToDevice", "09", QStringLiteral("3"))
                                      << 0;
@@ -330,10 +291,10 @@ void TestTimeZones::roundTrips_data()
     });
     const QString groupsSent =
         spaced(hex("0011223344AB FFFF C2 00 04 01 00 03") + QByteArray(61, '\0'));
-    QTest::newRow("groups") << groups << groupsSent << frame(0xC2, 0xFF, "04")
+    QTest::newRow("groups") << groups << groupsSent << termFrame(0xC2, 0xFF, "04")
                             << QByteArray("EventP2PSetTimesGroupToDevice") << QVariantList{4} << 0;
     QTest::newRow("groups, failure")
-        << groups << groupsSent << frame(0xC2, 0x01, "7F 04") << QByteArray("EventError")
+        << groups << groupsSent << termFrame(0xC2, 0x01, "7F 04") << QByteArray("EventError")
         << errorArgs(194, "EventP2PSetTimesGroupToDevice", "7F", QStringLiteral("4")) << 0;
 
     const auto holidays = Call([](uTandrel &c) {
@@ -342,22 +303,16 @@ void TestTimeZones::roundTrips_data()
     });
     const QString holidaysSent =
         spaced(hex("0011223344AB FFFF C0 00 01") + table4({{1, hex("1A 0A 01 01")}}));
-    QTest::newRow("holidays") << holidays << holidaysSent << frame(0xC0, 0xFF, "01")
+    QTest::newRow("holidays") << holidays << holidaysSent << termFrame(0xC0, 0xFF, "01")
                               << QByteArray("EventP2PSetHolidaysToDevice") << QVariantList{1} << 0;
     QTest::newRow("holidays, failure")
-        << holidays << holidaysSent << frame(0xC0, 0x05, "0B 01") << QByteArray("EventError")
+        << holidays << holidaysSent << termFrame(0xC0, 0x05, "0B 01") << QByteArray("EventError")
         << errorArgs(192, "EventP2PSetHolidaysToDevice", "0B", QStringLiteral("1")) << 0;
 }
 
 void TestTimeZones::roundTrips()
 {
-    QFETCH(Call, call);
-    QFETCH(QString, request);
-    QFETCH(QString, reply);
-    QFETCH(QByteArray, event);
-    QFETCH(QVariantList, args);
-    QFETCH(int, beeps);
-    roundTrip(call, request, reply, event, args, beeps);
+    roundTripRow();
 }
 
 // The three channel methods hand back a variant holding the text, also when called by
@@ -419,19 +374,9 @@ void TestTimeZones::matchesCommandTable()
         {"DEVP2P_SetHolidays", [] { return SetHolidays(kMac, 0, table({}, QStringLiteral("|"))); }},
     };
     for (const auto &[name, build] : methods) {
-        const commands::CommandRow *row = commands::commandRow(QLatin1String(name));
-        QVERIFY2(row, name);
-        const QByteArray bytes = outcome(build);
-        QCOMPARE(bytes.size(), row->length);
-        QCOMPARE(quint8(bytes.at(8)), row->code);
-        bool found = false;
-        for (const dispatch::Row &d : tandrel::dispatchTable().rows) {
-            if (qstrcmp(d.name, name) == 0) {
-                QCOMPARE(dispatch::checkRow(tandrel::dispatchTable(), d), QString());
-                found = true;
-            }
-        }
-        QVERIFY2(found, name);
+        checkCommandRow(name, build);
+        if (QTest::currentTestFailed())
+            return;
     }
 }
 
