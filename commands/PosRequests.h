@@ -7,7 +7,8 @@
 // and elements past the eighth are ignored.
 //
 // Every 16-bit field takes 0..65535 and fails the call (overflow) outside it, the two price
-// tables of a time slot included: a price never wraps to its low 16 bits.
+// tables of a time slot included: a price never wraps to its low 16 bits, which would reach the
+// terminal as a different, smaller price.
 //
 // The time range of a time slot is read from its first five and last five characters (the
 // whole text when shorter); when both are times of day (one or two digits of hour 0-23, ":",

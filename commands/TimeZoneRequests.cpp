@@ -142,6 +142,15 @@ BuiltRequest SetTimesRange(const QString &mac, int timesIndex, const QString &ti
     const QStringList parts = tableParts(times64);
     for (int k = 0; k < kEntries; ++k) {
         const QString &part = partAt(parts, k, QStringLiteral("Times64"));
+        // A half counts when it reads as a time once ":00" is put behind it, so an entry
+        // that is a bare hour is a range too: its one number fills all four bytes.
+        if (!part.isEmpty() && part.size() <= 2
+            && timetext::isTimeOfDay(part + QLatin1String(":00"))) {
+            const quint8 hour =
+                timetext::byteNumber(part, QStringLiteral("Times64 entry %1").arg(k + 1));
+            r.put(11 + 4 * k, QByteArray(4, static_cast<char>(hour)));
+            continue;
+        }
         const QString head = timetext::head5(part);
         const QString tail = timetext::tail5(part);
         // An entry that is no range is switched off rather than refused.

@@ -18,7 +18,9 @@
 //   tilde included (one character). In the table of 64 ranges an entry whose two halves are not
 //   both times of day is no range and sends 00 00 00 00; a half that is a time of day but not
 //   written hh:mm (such as "8:30") fails the call (type mismatch), since its two-digit pieces
-//   are no numbers. The order of start and end is not compared.
+//   are no numbers. The order of start and end is not compared. A half counts as a time of day
+//   once ":00" is put behind it, so an entry that is just an hour of one or two digits (0-23,
+//   "8" or "12") is taken as a range too: its number goes into all four bytes.
 // - The single range of AddTimesToChannelNo is not tested for validity: each of its four pieces
 //   (first and last two characters of the first five, then of the last five) must be two ASCII
 //   digits and is sent as it stands (25 or 99 included); anything else is a type mismatch.

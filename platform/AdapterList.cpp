@@ -122,7 +122,7 @@ bool CheckIPUsable(const QString &ip)
     int last = 0;
     for (const QString &raw : parts) {
         const QString part = raw.trimmed();
-        if (part.isEmpty() || part.size() > 10)
+        if (part.isEmpty())
             return false;
         int value = 0;
         for (QChar c : part) {

@@ -1,6 +1,7 @@
 #include "platform/Dispatch.h"
 
 #include "platform/CallError.h"
+#include "platform/ControlShell.h"
 
 #include <QHash>
 #include <QMetaProperty>
@@ -67,6 +68,25 @@ void convertTo(QVariant &v, QMetaType t)
     if (!v.isValid()) {
         v = QVariant(t); // an empty value is the type's empty value
         return;
+    }
+    // Integers and Booleans convert as the original interface did: rounded, range-checked
+    // (overflow instead of silent truncation), and no Boolean from arbitrary text.
+    switch (t.id()) {
+    case QMetaType::Int:
+        v = QVariant(variantToInt32(v));
+        return;
+    case QMetaType::Bool:
+        v = QVariant(variantToBoolean(v));
+        return;
+    case QMetaType::UChar: {
+        const int n = variantToInt32(v);
+        if (n < 0 || n > 255)
+            throw CallError(CallError::Overflow, QStringLiteral("Overflow"));
+        v = QVariant::fromValue(quint8(n));
+        return;
+    }
+    default:
+        break;
     }
     if (!QMetaType::canConvert(v.metaType(), t) || !v.convert(t))
         typeMismatch();

@@ -2,6 +2,7 @@
 
 #include "setup_control/uCorvane.h"
 
+#include "platform/Hex.h"
 #include "platform/UdpSocket.h"
 
 #include <QStringList>
@@ -28,14 +29,11 @@ public:
 
     int byte(int k) const
     {
-        const QString pair = mid(27 + 2 * k, 2);
-        if (pair.size() != 2)
+        // Character 27 + 2k counted from 1 is index 26 + 2k.
+        const int value = phex::byteAt(m_text, 26 + 2 * qsizetype(k));
+        if (value < 0)
             throw DecodeFailure{};
-        const int hi = digit(pair[0]);
-        const int lo = digit(pair[1]);
-        if (hi < 0 || lo < 0)
-            throw DecodeFailure{};
-        return hi * 16 + lo;
+        return value;
     }
 
     QString dotted(int k) const
@@ -53,18 +51,6 @@ public:
     }
 
 private:
-    static int digit(QChar c)
-    {
-        const char16_t u = c.unicode();
-        if (u >= u'0' && u <= u'9')
-            return u - u'0';
-        if (u >= u'A' && u <= u'F')
-            return u - u'A' + 10;
-        if (u >= u'a' && u <= u'f')
-            return u - u'a' + 10;
-        return -1;
-    }
-
     const QString &m_text;
 };
 

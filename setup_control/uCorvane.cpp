@@ -258,13 +258,12 @@ void uCorvane::sockSendFrame(const QByteArray &request)
             + QStringLiteral("00TAIL");
 
         m_txtSend = frame;
+        // One substitution pass: the host's text may itself hold "%n".
         if (DebugMe)
             emit EventDebugMe(QStringLiteral("%1(%2) --> %3(%4): %5")
-                                  .arg(sockLocalIP())
-                                  .arg(m_socket->localPort())
-                                  .arg(m_socket->remoteHost())
-                                  .arg(m_socket->remotePort())
-                                  .arg(frame));
+                                  .arg(sockLocalIP(), QString::number(m_socket->localPort()),
+                                       m_socket->remoteHost(), QString::number(m_socket->remotePort()),
+                                       frame));
         m_socket->sendData(frame);
     } catch (...) {
     }

@@ -54,7 +54,8 @@ bool ParseUDPData(const QString &frameText, StoredFrameParts &parts)
 {
     const QString s = TrimBlanks(frameText);
     parts.Head = s.left(4);
-    const int length = phex::byteAt(s, 4);
+    // A text that ends after character 5 has a one-digit length field.
+    const int length = s.size() == 5 ? phex::digit(s.at(4)) : phex::byteAt(s, 4);
     if (length < 0)
         return false;
     parts.Length = qint32(length);

@@ -44,7 +44,8 @@ struct StoredPosFields
     QString Reserved;    // 16-bit
 };
 
-// Leading and trailing blanks are ignored. False when characters 5-6 are not two hex digits.
+// Leading and trailing blanks are ignored. False when characters 5-6 (just 5 in a text of
+// five characters) are not hex digits.
 bool ParseUDPData(const QString &frameText, StoredFrameParts &parts);
 
 // Leading and trailing blanks are ignored. False when the body is shorter than 54 characters.

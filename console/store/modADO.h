@@ -8,7 +8,7 @@
 // Column representation:
 //   Long            INTEGER, checked to be a whole number within signed 32 bits
 //   Text(n)         TEXT, checked to be text of at most n characters
-//   DateTime        TEXT "yyyy-MM-dd hh:mm:ss" (local time), checked to be a real date
+//   DateTime        TEXT "yyyy-MM-dd hh:mm:ss" (local wall clock, no zone), checked to be a real date
 //                   and time in exactly that form; use DBDateTimeText() to bind one
 //   Currency        INTEGER in fen (1/100 yuan): exact, no binary floating point;
 //                   FenToYuanText() gives the yuan text the windows show
@@ -73,9 +73,13 @@ bool DeleteStoredFrames(QString *errorText = nullptr);
 
 // --- Value forms ------------------------------------------------------------------
 
-// The stored form of a DateTime column.
-QString DBDateTimeText(const QDateTime &localTime);
-// Back from the stored form; invalid for anything else.
+// The stored form of a DateTime column: the value's own date and time of day.
+QString DBDateTimeText(const QDateTime &dateTime);
+// Back from the stored form; invalid for anything else. A stored DateTime is a wall-clock
+// reading with no zone, so it comes back in UTC spec: every stored text is representable
+// (also one inside a local daylight-saving gap) and adding seconds is calendar
+// arithmetic. Compare it with the local clock through DBDateTimeText or its date() and
+// time(), not as an instant.
 QDateTime DBDateTimeFromText(const QString &text);
 
 // Fen as yuan in plain decimal, leading zero, no trailing zeros:

@@ -343,15 +343,22 @@ bool DeleteStoredFrames(QString *errorText)
     return exec(q, QStringLiteral("DELETE FROM UDPReceive"), errorText);
 }
 
-QString DBDateTimeText(const QDateTime &localTime)
+QString DBDateTimeText(const QDateTime &dateTime)
 {
-    return localTime.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+    return dateTime.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
 }
 
 QDateTime DBDateTimeFromText(const QString &text)
 {
-    const QDateTime t = QDateTime::fromString(text, QStringLiteral("yyyy-MM-dd hh:mm:ss"));
-    return (t.isValid() && DBDateTimeText(t) == text) ? t : QDateTime();
+    // Read in UTC: as local time, a reading inside a daylight-saving gap would not exist.
+    if (text.size() != 19 || text.at(10) != QLatin1Char(' '))
+        return {};
+    const QDate date = QDate::fromString(text.left(10), QStringLiteral("yyyy-MM-dd"));
+    const QTime time = QTime::fromString(text.mid(11), QStringLiteral("hh:mm:ss"));
+    if (!date.isValid() || !time.isValid())
+        return {};
+    const QDateTime t(date, time, Qt::UTC);
+    return DBDateTimeText(t) == text ? t : QDateTime();
 }
 
 QString FenToYuanText(qint64 fen)

@@ -50,6 +50,7 @@ private slots:
     void roundTrips_data();
     void roundTrips();
     void byDispatchNumber();
+    void longNameStillOK();
     void matchesCommandTable();
 };
 
@@ -408,6 +409,28 @@ void TestPos::byDispatchNumber()
 
     QVERIFY(rig.term.noMoreThan(1));
     QVERIFY(rig.events().isEmpty());
+}
+
+// A price-list name of 999 bytes makes the longest request the sender takes (18 + 999 = 1017
+// bytes); one byte more is refused by the sender, reported as its error, and the call still
+// says "OK".
+void TestPos::longNameStillOK()
+{
+    Rig rig;
+    QVERIFY(rig.ready());
+    QCOMPARE(rig.ctl.DEVP2P_SetPosNumberNamePrice(1, 1000, QString(1000, QLatin1Char('x'))),
+             QStringLiteral("OK"));
+    QCOMPARE(rig.events(), QStringList{QStringLiteral("EventError")});
+    QCOMPARE(rig.log->last("EventError").at(1).toString(), QStringLiteral("EventUDPSendP2P"));
+
+    QCOMPARE(rig.ctl.DEVP2P_SetPosNumberNamePrice(1, 1000, QString(999, QLatin1Char('x'))),
+             QStringLiteral("OK"));
+    QVERIFY(rig.term.waitForRequests(1));
+    const QByteArray sent = rig.term.requests().at(0).bytes;
+    QCOMPARE(sent.size(), 1017);
+    QCOMPARE(sent.mid(8, 9).toHex(' '), hex("A8 00 0100 000000 E803").toHex(' '));
+    QCOMPARE(sent.back(), '\0');
+    QVERIFY(rig.term.noMoreThan(1));
 }
 
 // Each method resolves by its dispatch number and builds a request of its code and length

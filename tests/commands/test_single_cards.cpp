@@ -262,6 +262,11 @@ void TestSingleCards::replies_data()
     QTest::newRow("55 no period")
         << reply(0x55, 0xFF, "07 00 00 00 00 00 00 00 00 05 19 0C 1F 17 3B 3B 02")
         << "EventP2PSetCardLife(7, \"0000-00-00 00:00\", \"0000-00-00 00:00\", 2)";
+    // With no begin date neither the begin's seconds nor the end date are looked at.
+    QTest::newRow("55 no period, rest unreadable")
+        << withDataChars(withDataChars(reply(0x55, 0xFF, "07 00 00 00 00 00 00 00 00 05 19 0C 1F 17 3B 3B 02"), 9, "ZZ"),
+                         10, "ZZ")
+        << "EventP2PSetCardLife(7, \"0000-00-00 00:00\", \"0000-00-00 00:00\", 2)";
     QTest::newRow("55 period")
         << reply(0x55, 0xFF, "07 00 00 00 18 0C 1F 17 3B 3B 18 01 02 03 04 05 09")
         << "EventP2PSetCardLife(7, \"2024-12-31 23:59:59\", \"2024-01-02 03:04:05\", 9)";

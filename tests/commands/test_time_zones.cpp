@@ -117,6 +117,12 @@ void TestTimeZones::requestBytes_data()
                          {3, hex("11 00 08 00")},
                          {4, hex("08 1E 11 2D")},
                          {8, hex("07 00 0D 1E")}});
+    // A bare hour reads as hh:00, and its one number fills all four bytes.
+    QTest::newRow("ranges, bare hours")
+        << range(table({QStringLiteral("8"), QStringLiteral("12"), QStringLiteral("00"),
+                        QStringLiteral("24"), QStringLiteral("123"), QStringLiteral("1:")},
+                       QString()))
+        << header(0xC1) + hex("05") + table4({{0, hex("08 08 08 08")}, {1, hex("0C 0C 0C 0C")}});
     QTest::newRow("ranges, 65th ignored")
         << range(table({}, QStringLiteral("06:00-07:00")) + QStringLiteral(",8:30"))
         << header(0xC1) + hex("05") + hex("06 00 07 00").repeated(64);

@@ -122,6 +122,49 @@ private slots:
         QCOMPARE(r.errorNumber, dispatch::kNotReadable);
     }
 
+    // Scalar arguments convert as hosts of such controls expect: rounded to even, and a
+    // value outside the parameter's range fails instead of wrapping around.
+    void scalarConversions_data()
+    {
+        QTest::addColumn<quint32>("number");
+        QTest::addColumn<QVariantList>("args");
+        QTest::addColumn<int>("errNumber"); // 0: the call goes through
+        QTest::addColumn<QByteArray>("property");
+        QTest::addColumn<QVariant>("after");
+
+        const quint32 interval = 0x68030006, debugMe = 0x40030008, beep = 0x60030040;
+        QTest::newRow("int from 2.5") << interval << QVariantList{2.5} << 0 << QByteArray("TimerInterval") << QVariant(2);
+        QTest::newRow("int from text 3.5") << interval << QVariantList{QStringLiteral("3.5")} << 0
+                                           << QByteArray("TimerInterval") << QVariant(4);
+        QTest::newRow("int beyond 32 bits") << interval << QVariantList{qlonglong(4294967396LL)}
+                                            << int(CallError::Overflow) << QByteArray("TimerInterval") << QVariant(1000);
+        QTest::newRow("int from huge double") << interval << QVariantList{1e12} << int(CallError::Overflow)
+                                              << QByteArray("TimerInterval") << QVariant(1000);
+        QTest::newRow("Boolean from text") << debugMe << QVariantList{QStringLiteral("abc")}
+                                           << int(CallError::TypeMismatch) << QByteArray("DebugMe") << QVariant(false);
+        QTest::newRow("Boolean from True") << debugMe << QVariantList{QStringLiteral("True")} << 0
+                                           << QByteArray("DebugMe") << QVariant(true);
+        QTest::newRow("byte beyond 255") << beep << QVariantList{1, 100, 300, 2} << int(CallError::Overflow)
+                                         << QByteArray() << QVariant();
+        QTest::newRow("negative byte") << beep << QVariantList{1, 100, 2, -1} << int(CallError::Overflow)
+                                       << QByteArray() << QVariant();
+        QTest::newRow("byte from 255") << beep << QVariantList{1, 100, 255, 0} << 0 << QByteArray() << QVariant();
+    }
+    void scalarConversions()
+    {
+        QFETCH(quint32, number);
+        QFETCH(QVariantList, args);
+        QFETCH(int, errNumber);
+        QFETCH(QByteArray, property);
+        QFETCH(QVariant, after);
+        uTandrel ctl;
+        const dispatch::Result r = dispatch::invoke(&ctl, number, args, dispatch::Access::Write);
+        QCOMPARE(r.ok, errNumber == 0);
+        QCOMPARE(r.errorNumber, errNumber);
+        if (!property.isEmpty())
+            QCOMPARE(ctl.property(property.constData()), after);
+    }
+
     void eventsConnectByNumber()
     {
         uTandrel ctl;

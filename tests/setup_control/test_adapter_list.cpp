@@ -166,7 +166,8 @@ private slots:
         QTest::newRow("negative") << "-1.2.3.4" << false;
         QTest::newRow("letters") << "1.a.3.4" << false;
         QTest::newRow("empty part") << "1..3.4" << false;
-        QTest::newRow("long number") << "1.2.3.00000000000000000007" << false;
+        QTest::newRow("leading zeros") << "1.2.3.00000000000000000007" << true;
+        QTest::newRow("long number") << "1.2.3.00000000000000000256" << false;
         QTest::newRow("empty") << "" << false;
     }
 

@@ -100,6 +100,19 @@ private slots:
                      .arg(frame));
     }
 
+    // The debug line names the remote host exactly as it was set, whatever its text.
+    void debugLineNamesHostAsSet()
+    {
+        m_c->DebugMe = true;
+        m_c->setSockRemoteIP(QStringLiteral("fe80::1%4"));
+        QSignalSpy debug(m_c.get(), &uCorvane::EventDebugMe);
+        QCOMPARE(m_c->DEV_Search(QStringLiteral("FFFF")), QStringLiteral("OK"));
+        QCOMPARE(debug.size(), 1);
+        QCOMPARE(debug.at(0).at(0).toString(),
+                 "127.0.0.1(" + QString::number(m_c->sockLocalPort().toInt()) + ") --> fe80::1%4("
+                     + QString::number(m_term->port()) + "): " + m_c->txtSend());
+    }
+
     void requestBytes_data()
     {
         QTest::addColumn<QByteArray>("method");

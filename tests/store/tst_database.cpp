@@ -95,6 +95,8 @@ private slots:
     void refusesFilesItCannotUse_data();
     void refusesFilesItCannotUse();
     void storedValuesComeBackExact();
+    void dateTimeStoredForm_data();
+    void dateTimeStoredForm();
     void fenToYuanText_data();
     void fenToYuanText();
 
@@ -157,7 +159,8 @@ void TestDatabase::newFrameGetsIdAndLocalDateStamp()
     const QString stampText = q.value(1).toString();
     const QDateTime stamp = DBDateTimeFromText(stampText);
     QVERIFY2(stamp.isValid(), qPrintable(stampText));
-    QVERIFY2(qAbs(stamp.secsTo(QDateTime::currentDateTime())) <= 5, qPrintable(stampText));
+    const QDateTime now = DBDateTimeFromText(DBDateTimeText(QDateTime::currentDateTime()));
+    QVERIFY2(qAbs(stamp.secsTo(now)) <= 5, qPrintable(stampText));
 
     // Ids are not handed out again after the frames are gone.
     QVERIFY(DeleteStoredFrames());
@@ -363,11 +366,51 @@ void TestDatabase::storedValuesComeBackExact()
     QCOMPARE(q.value(2).toLongLong(), qint64(std::numeric_limits<qint32>::min()));
     QCOMPARE(q.value(3).toString(), QStringLiteral("2012-12-31 23:59:59"));
     QCOMPARE(q.value(4).toString(), QStringLiteral("integer"));
+    QCOMPARE(DBDateTimeText(QDateTime(QDate(2012, 5, 1), QTime(10, 0, 1))), QStringLiteral("2012-05-01 10:00:01"));
+}
 
-    const QDateTime t(QDate(2012, 5, 1), QTime(10, 0, 1));
-    QCOMPARE(DBDateTimeText(t), QStringLiteral("2012-05-01 10:00:01"));
-    QCOMPARE(DBDateTimeFromText(QStringLiteral("2012-05-01 10:00:01")), t);
-    QVERIFY(!DBDateTimeFromText(QStringLiteral("2012-02-30 10:00:01")).isValid());
+void TestDatabase::dateTimeStoredForm_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("oneSecondLater"); // empty: not a stored DateTime
+
+    QTest::newRow("date repair example") << "2012-05-01 10:00:00" << "2012-05-01 10:00:01";
+    QTest::newRow("end of year") << "2012-12-31 23:59:59" << "2013-01-01 00:00:00";
+    QTest::newRow("leap day") << "2012-02-29 12:00:00" << "2012-02-29 12:00:01";
+    // Device clocks do not skip or repeat an hour for daylight saving.
+    QTest::newRow("inside a local spring gap") << "2012-03-25 02:30:00" << "2012-03-25 02:30:01";
+    QTest::newRow("into a local spring gap") << "2012-03-25 01:59:59" << "2012-03-25 02:00:00";
+    QTest::newRow("local autumn overlap") << "2012-10-28 02:59:59" << "2012-10-28 03:00:00";
+    QTest::newRow("30 February") << "2012-02-30 10:00:01" << "";
+    QTest::newRow("hour 24") << "2012-01-01 24:00:00" << "";
+    QTest::newRow("one-digit month") << "2012-1-01 10:00:00" << "";
+    QTest::newRow("ISO form") << "2012-01-01T10:00:00" << "";
+    QTest::newRow("empty") << "" << "";
+}
+
+void TestDatabase::dateTimeStoredForm()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, oneSecondLater);
+    const bool stored = !oneSecondLater.isEmpty();
+
+    // A zone with daylight saving (last Sundays of March and October).
+    qputenv("TZ", "CET-1CEST,M3.5.0,M10.5.0/3");
+    tzset();
+    const QDateTime t = DBDateTimeFromText(text);
+    const QString back = DBDateTimeText(t);
+    const QString later = DBDateTimeText(t.addSecs(1));
+    qputenv("TZ", "CST-8");
+    tzset();
+
+    QCOMPARE(t.isValid(), stored);
+    if (stored) {
+        QCOMPARE(back, text);
+        QCOMPARE(later, oneSecondLater);
+    }
+    // The helper and the column check agree on what a stored DateTime is.
+    QVERIFY(OpenDB(m_dir->path()));
+    QCOMPARE(runSql(QStringLiteral("INSERT INTO UDPReceive (UDPData, DateStamp) VALUES ('x', ?)"), {text}), stored);
 }
 
 void TestDatabase::fenToYuanText_data()

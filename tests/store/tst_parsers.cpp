@@ -119,7 +119,9 @@ void TestParsers::parsers_data()
         << "UDPData" << "HEAD00" << true << QStringList{"HEAD", "0", "", "HE", "AD00"};
     QTest::newRow("frame: length not hex")
         << "UDPData" << QString(posFrame).replace(4, 2, QStringLiteral("7G")) << false << QStringList{"HEAD"};
-    QTest::newRow("frame: length cut short") << "UDPData" << "HEAD7" << false << QStringList{"HEAD"};
+    QTest::newRow("frame: one length digit at the end")
+        << "UDPData" << "HEAD7" << true << QStringList{"HEAD", "7", "", "HE", "EAD7"};
+    QTest::newRow("frame: one length digit, not hex") << "UDPData" << "HEADG" << false << QStringList{"HEAD"};
     QTest::newRow("frame: shorter than 5") << "UDPData" << "HEAD" << false << QStringList{};
     QTest::newRow("frame: blanks only") << "UDPData" << "      " << false << QStringList{};
     QTest::newRow("frame: empty") << "UDPData" << "" << false << QStringList{};
