@@ -45,7 +45,11 @@ QString Settings::value(const QString &key) const
     if (m_dataDir.isEmpty() || !QFile::exists(filePath()))
         return {};
     QSettings ini(filePath(), QSettings::IniFormat);
-    return ini.value(key).toString();
+    const QVariant v = ini.value(key);
+    // An unquoted value with commas reads back as a list; a setting is the text as written.
+    if (v.typeId() == QMetaType::QStringList)
+        return v.toStringList().join(QLatin1Char(','));
+    return v.toString();
 }
 
 QStringList exportCipherKeys(const Settings &settings)

@@ -82,7 +82,7 @@ private slots:
         QFile ini(QDir(dir.path()).filePath(QStringLiteral("Pellix.ini")));
         QVERIFY(ini.open(QIODevice::WriteOnly));
         ini.write("[Key]\nSysCommDes=0011223344556677\nSysCommUnDes=8899AABBCCDDEEFF\nSysDes=not-a-key\n"
-                  "[Service]\nTrigger=12345\n");
+                  "[Service]\nTrigger=12345\n[Console]\nSuperPasswords=aaaaaa,bbbbbb\n");
         ini.close();
         for (const char *v : {"PELLIX_KEY_SYSCOMMDES", "PELLIX_KEY_SYSCOMMUNDES", "PELLIX_KEY_SYSDES",
                               "PELLIX_SERVICE_TRIGGER"})
@@ -91,6 +91,8 @@ private slots:
         const psettings::Settings s(dir.path());
         QCOMPARE(s.value(QStringLiteral("Service/Trigger")), QStringLiteral("12345"));
         QCOMPARE(s.value(QStringLiteral("Service/Missing")), QString());
+        // Commas in an unquoted value are part of the text, not a list.
+        QCOMPARE(s.value(QStringLiteral("Console/SuperPasswords")), QStringLiteral("aaaaaa,bbbbbb"));
         qputenv("PELLIX_SERVICE_TRIGGER", "777");
         QCOMPARE(s.value(QStringLiteral("Service/Trigger")), QStringLiteral("777"));
         qunsetenv("PELLIX_SERVICE_TRIGGER");

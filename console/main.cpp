@@ -1,0 +1,39 @@
+// The console program: the main window over the record database in the data folder.
+
+#include <QApplication>
+#include <QPointer>
+
+#include "console/main_window/frmPellix.h"
+#include "console/store/modADO.h"
+#include "console/widgets/MessageBoxes.h"
+#include "platform/Settings.h"
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    // The main and the set-up window replace each other; the program ends when the
+    // operator closes the main window.
+    app.setQuitOnLastWindowClosed(false);
+
+    const psettings::Settings settings = psettings::startHost(app.arguments());
+    QString why;
+    if (!OpenDB(settings.dataDir(), &why)) {
+        MessageBoxes::current().inform(nullptr, QStringLiteral("操作提示"),
+                                       QStringLiteral("数据库打开失败：") + why,
+                                       MessageBoxes::Icon::Critical);
+        return 1;
+    }
+
+    auto *main = new frmPellix(settings);
+    main->setAttribute(Qt::WA_DeleteOnClose);
+    main->show();
+    const int rc = app.exec();
+    // Windows still open when the loop ends (the analysis window) close with the program.
+    QList<QPointer<QWidget>> windows;
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (!w->parent())
+            windows.append(w);
+    for (const QPointer<QWidget> &w : windows)
+        delete w.data();
+    return rc;
+}

@@ -1,0 +1,139 @@
+#pragma once
+
+// Consumption (POS) settings: page "消费设置". The work-mode word, card classes, payment
+// parameters, the subsidy top-up and the eight meal periods with their prices; two hidden
+// frames with the in-card limits and the four old fixed prices. Amounts are whole fen.
+
+#include <QList>
+#include <QWidget>
+
+#include <functional>
+
+#include "console/main_window/frmPellix.h"
+
+class QAbstractButton;
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+class QTabWidget;
+class FlexGrid;
+class uTandrel;
+
+namespace inputs {
+class UpDown;
+}
+
+// Small helpers the consumption and customer panels share.
+namespace posui {
+
+QPushButton *button(QWidget *parent, const QString &name, const QString &caption);
+QCheckBox *check(QWidget *parent, const QString &name, const QString &caption,
+                 const QString &toolTip = QString());
+QRadioButton *option(QWidget *parent, const QString &name, const QString &caption,
+                     const QString &toolTip = QString());
+QLineEdit *edit(QWidget *parent, const QString &name, const QString &text, int width = 60);
+// "name_index", the objectName of element `index` of a control array.
+QString arrayName(const char *name, int index);
+
+// Index of the chosen option of a group, -1 when none is chosen.
+int chosenIndex(const QList<QRadioButton *> &group);
+// Index of the entry whose text the (editable) combo box shows, -1 for a typed text that
+// is no entry.
+int entryIndex(const QComboBox *combo);
+
+// Runs a click handler of a panel through the window's guard.
+void onClick(QAbstractButton *b, frmPellix &host, const std::function<void()> &handler);
+
+// Thrown by a computation that has told the operator why nothing is sent.
+struct Stop
+{
+};
+
+// Works out a command's arguments, then sends it to every ticked row. A field whose text is
+// no number (a CallError other than Overflow from compute) is told in a box and nothing
+// changes; a value beyond what its field carries (Overflow) turns every ticked row red with
+// the reason in the hint line and nothing is sent, as a refused argument of a control does.
+// A computation that throws Stop ends the command quietly. `options` is read after compute,
+// so compute may fill it.
+void sendComputed(frmPellix &host, const std::function<void()> &compute,
+                  const std::function<void(uTandrel &)> &send,
+                  const frmPellix::SendOptions &options = {});
+
+} // namespace posui
+
+class PosPanel : public QWidget
+{
+    Q_OBJECT
+public:
+    PosPanel(frmPellix &host, QWidget *parent = nullptr);
+
+    // ---- handlers ----
+    void OnCmdSetPosWorkModeClick();
+    void OnCmdSetPosCardClassClick();
+    void OnCmdPosParameterClick();
+    void OnCmdPos2Click();
+    void OnCmdSetPosTimesPriceClick(int index);
+    void OnCmdSetLimitInCardClick();
+    void OnCmdSetPosPriceClick();
+    void OnOptPosWorkModeClick(int index);
+
+    // ---- widgets (objectName = member name; arrays "name_index") ----
+    // work mode
+    QGroupBox *Frame22 = nullptr;
+    QList<QRadioButton *> optPosWorkMode;
+    QGroupBox *Frame20 = nullptr;
+    QList<QRadioButton *> optPosMode;
+    QCheckBox *chkNoWRAccount = nullptr;
+    QCheckBox *chkNoWRCard = nullptr;
+    QCheckBox *chkLockMnue = nullptr;
+    QPushButton *cmdSetPosWorkMode = nullptr;
+    // card classes
+    QGroupBox *Frame14 = nullptr;
+    QList<QCheckBox *> chkCardType;
+    QPushButton *cmdSetPosCardClass = nullptr;
+    // parameters
+    QGroupBox *Frame13 = nullptr;
+    QList<QRadioButton *> optPosSelfOrSubsidy;
+    QCheckBox *chkPosLeft = nullptr;
+    QLineEdit *txtPosMAXPay = nullptr;
+    QLineEdit *txtPosCardInterval = nullptr;
+    QList<FlexGrid *> vsPosParameter;
+    QPushButton *cmdPosParameter = nullptr;
+    // subsidy top-up
+    QGroupBox *famBuTie = nullptr;
+    QComboBox *cmbPos2 = nullptr;
+    QList<QLineEdit *> txtPOS2;
+    inputs::UpDown *UpDown13 = nullptr;
+    QComboBox *cmbPos2Cls = nullptr;
+    FlexGrid *vsPos2Money = nullptr;
+    QPushButton *cmdPos2 = nullptr;
+    // meal periods
+    QGroupBox *frPayTimes = nullptr;
+    FlexGrid *vsPosTimes = nullptr;
+    QList<QPushButton *> cmdSetPosTimesPrice;
+    QTabWidget *SSTab1 = nullptr;
+    QList<FlexGrid *> vsPrice;
+    // hidden: in-card limits, old fixed prices
+    QGroupBox *Frame15 = nullptr;
+    QList<QCheckBox *> chkLimitInCard;
+    QPushButton *cmdSetLimitInCard = nullptr;
+    QGroupBox *Frame19 = nullptr;
+    QLineEdit *txtPosOrderMoney1 = nullptr;
+    QLineEdit *txtPosOrderMoney2 = nullptr;
+    QLineEdit *txtPosOrderMoney3 = nullptr;
+    QLineEdit *txtPosOrderMoney4 = nullptr;
+    QPushButton *cmdSetPosPrice = nullptr;
+
+private:
+    QWidget *buildWorkModeFrame(QWidget *parent);
+    QWidget *buildCardClassFrame(QWidget *parent);
+    QWidget *buildParameterFrame(QWidget *parent);
+    QWidget *buildSubsidyFrame(QWidget *parent);
+    QWidget *buildPeriodFrame(QWidget *parent);
+    QWidget *buildHiddenFrames(QWidget *parent);
+
+    frmPellix &m_host;
+};

@@ -1,0 +1,247 @@
+#include "console/main_window/RealtimePanel.h"
+
+#include <QCheckBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QVBoxLayout>
+
+#include <array>
+
+#include "console/main_window/ServiceHelpers.h"
+#include "console/main_window/frmPellix.h"
+
+namespace {
+
+const QString kTitle = QStringLiteral("操作提示");
+
+QString arrayName(const char *name, int k)
+{
+    return QString::fromLatin1(name) + QLatin1Char('_') + QString::number(k);
+}
+
+QLineEdit *lineEdit(QWidget *parent, const QString &name, const QString &text, int width = 60)
+{
+    auto *e = new QLineEdit(text, parent);
+    e->setObjectName(name);
+    e->setMaximumWidth(width);
+    return e;
+}
+
+bool ticked(const QCheckBox *c)
+{
+    return c->checkState() == Qt::Checked; // value 1
+}
+
+} // namespace
+
+RealtimePanel::RealtimePanel(frmPellix &host, QWidget *parent) : QWidget(parent), m_host(host)
+{
+    setObjectName(QStringLiteral("RealtimePanel"));
+    auto *lay = new QGridLayout(this);
+
+    // ---- real-time answers ----
+    auto *gAck = new QGroupBox(this);
+    gAck->setObjectName(QStringLiteral("frameRTAck"));
+    auto *la = new QGridLayout(gAck);
+    la->addWidget(new QLabel(QStringLiteral("实时消费应答显示信息："), gAck), 0, 0, 1, 2);
+    txtRTAck = new QPlainTextEdit(gAck);
+    txtRTAck->setObjectName(QStringLiteral("txtRTAck"));
+    txtRTAck->setMaximumHeight(80);
+    la->addWidget(txtRTAck, 1, 0, 1, 2);
+
+    auto *optBox = new QWidget(gAck); // its own parent keeps the pair exclusive
+    auto *lo = new QHBoxLayout(optBox);
+    lo->setContentsMargins(0, 0, 0, 0);
+    const char *const optCaptions[2] = {"允许", "禁止"};
+    for (int k = 0; k < 2; ++k) {
+        auto *o = new QRadioButton(QString::fromUtf8(optCaptions[k]), optBox);
+        o->setObjectName(arrayName("optRTAck", k));
+        optRTAck.append(o);
+        lo->addWidget(o);
+    }
+    optRTAck.at(0)->setChecked(true);
+    labRTBeep = new QLabel(svc::rtBeepAllowText(), optBox);
+    labRTBeep->setObjectName(QStringLiteral("labRTBeep"));
+    lo->addWidget(labRTBeep);
+    lo->addStretch(1);
+    la->addWidget(optBox, 2, 0, 1, 2);
+
+    auto *gJD = new QGroupBox(QStringLiteral("Vemra专用：输出通道（有效期截止时间 = 当前时间 + 有效秒数）"), gAck);
+    gJD->setObjectName(QStringLiteral("frameJDNo"));
+    auto *lj = new QGridLayout(gJD);
+    const char *const jdCaptions[3] = {"设备0", "设备1", "3号继电器"};
+    for (int k = 0; k < 3; ++k) {
+        auto *c = new QCheckBox(QString::fromUtf8(jdCaptions[k]), gJD);
+        c->setObjectName(arrayName("chkJDNo", k));
+        c->setChecked(k < 2);
+        chkJDNo.append(c);
+        lj->addWidget(c, 0, k);
+    }
+    for (int k = 0; k < 2; ++k) {
+        auto *pw = lineEdit(gJD, arrayName("txtRT_PW", k), QString(), 90);
+        pw->setEchoMode(QLineEdit::Password); // a secret: not shown on screen
+        txtRT_PW.append(pw);
+        lj->addWidget(new QLabel(k == 0 ? QStringLiteral("密码1：") : QStringLiteral("密码2："), gJD), 1, 2 * k);
+        lj->addWidget(pw, 1, 2 * k + 1);
+    }
+    const char *const lifeCaptions[2] = {"开始有效期：", "截止有效期："};
+    for (int k = 0; k < 2; ++k) {
+        auto *e = lineEdit(gJD, arrayName("txtRTLife", k), QString(), 160);
+        e->setReadOnly(true);
+        txtRTLife.append(e);
+        lj->addWidget(new QLabel(QString::fromUtf8(lifeCaptions[k]), gJD), 2 + k, 0);
+        lj->addWidget(e, 2 + k, 1, 1, 3);
+    }
+    txtRTSecond = lineEdit(gJD, QStringLiteral("txtRTSecond"), QStringLiteral("60"));
+    lj->addWidget(new QLabel(QStringLiteral("有效秒数："), gJD), 4, 0);
+    lj->addWidget(txtRTSecond, 4, 1);
+    lj->addWidget(new QLabel(QStringLiteral("秒"), gJD), 4, 2);
+    la->addWidget(gJD, 3, 0, 1, 2);
+
+    chkNetPower2 = new QCheckBox(QStringLiteral("设备为双口电控则必须选中此项。"), gAck);
+    chkNetPower2->setObjectName(QStringLiteral("chkNetPower2"));
+    chkNetPower2->setChecked(true);
+    chkStopRTACK = new QCheckBox(QStringLiteral("停止实时应答（方便测试脱机功能）  "), gAck);
+    chkStopRTACK->setObjectName(QStringLiteral("chkStopRTACK"));
+    chkSetAccount = new QCheckBox(QStringLiteral("实时消费回写账户余额"), gAck);
+    chkSetAccount->setObjectName(QStringLiteral("chkSetAccount"));
+    txtSetAccount = lineEdit(gAck, QStringLiteral("txtSetAccount"), QStringLiteral("1000000"), 90);
+    txtAutoGetPosRT = new QLineEdit(gAck);
+    txtAutoGetPosRT->setObjectName(QStringLiteral("txtAutoGetPosRT"));
+    txtAutoGetPosRT->setReadOnly(true);
+    la->addWidget(chkNetPower2, 4, 0, 1, 2);
+    la->addWidget(chkStopRTACK, 5, 0, 1, 2);
+    la->addWidget(chkSetAccount, 6, 0);
+    la->addWidget(txtSetAccount, 6, 1);
+    la->addWidget(txtAutoGetPosRT, 7, 0, 1, 2);
+    lay->addWidget(gAck, 0, 0, 2, 1);
+
+    // ---- function parameters ----
+    auto *gPar = new QGroupBox(this);
+    gPar->setObjectName(QStringLiteral("frameAutoParameter"));
+    auto *lp = new QGridLayout(gPar);
+    lp->addWidget(new QLabel(QStringLiteral("记录存储过滤设置"), gPar), 0, 0);
+    lstRecordBeSaved = new QListWidget(gPar);
+    lstRecordBeSaved->setObjectName(QStringLiteral("lstRecordBeSaved"));
+    for (const QString &item : svc::recordFilterItems()) {
+        auto *it = new QListWidgetItem(item, lstRecordBeSaved);
+        it->setFlags(it->flags() | Qt::ItemIsUserCheckable);
+        it->setCheckState(Qt::Checked);
+    }
+    lstRecordBeSaved->setMaximumHeight(150);
+    lp->addWidget(lstRecordBeSaved, 1, 0, 6, 1);
+    chkBWSelect = new QCheckBox(QStringLiteral("白名单版本"), gPar);
+    chkBWSelect->setObjectName(QStringLiteral("chkBWSelect"));
+    lp->addWidget(chkBWSelect, 7, 0);
+
+    const char *const hbCaptions[3] = {"第一路心跳包频率:", "第二路心跳包频率:", "第三路心跳包频率:"};
+    for (int k = 0; k < 3; ++k) {
+        auto *e = lineEdit(gPar, arrayName("txtHeartBeat", k), QStringLiteral("10"));
+        e->setToolTip(QStringLiteral("0=禁止"));
+        txtHeartBeat.append(e);
+        lp->addWidget(new QLabel(QString::fromUtf8(hbCaptions[k]), gPar), 1 + k, 1);
+        lp->addWidget(e, 1 + k, 2);
+        lp->addWidget(new QLabel(QStringLiteral("秒"), gPar), 1 + k, 3);
+    }
+    txtMCTimeout = lineEdit(gPar, QStringLiteral("txtMCTimeout"), QStringLiteral("0"));
+    txtMCTimeout->setToolTip(QStringLiteral("0=禁止"));
+    lp->addWidget(new QLabel(QStringLiteral("开门超时报警延时:"), gPar), 4, 1);
+    lp->addWidget(txtMCTimeout, 4, 2);
+    lp->addWidget(new QLabel(QStringLiteral("秒"), gPar), 4, 3);
+    chkAutoST = new QCheckBox(QStringLiteral("主动上报状态数据"), gPar);
+    chkAutoST->setObjectName(QStringLiteral("chkAutoST"));
+    chkAutoST->setChecked(true);
+    chkAutoCardData = new QCheckBox(QStringLiteral("主动上报扇区数据"), gPar);
+    chkAutoCardData->setObjectName(QStringLiteral("chkAutoCardData"));
+    lp->addWidget(chkAutoST, 5, 1, 1, 3);
+    lp->addWidget(chkAutoCardData, 6, 1, 1, 3);
+    cmdSetAutoParameter = new QPushButton(QStringLiteral("功能参数设置"), gPar);
+    cmdSetAutoParameter->setObjectName(QStringLiteral("cmdSetAutoParameter"));
+    lp->addWidget(cmdSetAutoParameter, 7, 1, 1, 3);
+    lay->addWidget(gPar, 0, 1);
+
+    cmdGetST = new QPushButton(QStringLiteral("触发主动上报状态信息"), this);
+    cmdGetST->setObjectName(QStringLiteral("cmdGetST"));
+    lay->addWidget(cmdGetST, 1, 1, Qt::AlignLeft | Qt::AlignTop);
+    lay->setColumnStretch(2, 1);
+
+    // Handlers. A box changed from code raises its click as a user's click would, so the
+    // answer text follows every change of the channel boxes.
+    for (int k = 0; k < chkJDNo.size(); ++k)
+        connect(chkJDNo.at(k), &QCheckBox::stateChanged, this,
+                [this, k] { m_host.guard([this, k] { OnChkJDNoClick(k); }); });
+    for (int k = 0; k < optRTAck.size(); ++k)
+        connect(optRTAck.at(k), &QRadioButton::toggled, this, [this, k](bool on) {
+            if (on)
+                m_host.guard([this, k] { OnOptRTAckClick(k); });
+        });
+    connect(cmdGetST, &QPushButton::clicked, this,
+            [this] { m_host.guard([this] { OnCmdGetSTClick(); }); });
+    connect(cmdSetAutoParameter, &QPushButton::clicked, this,
+            [this] { m_host.guard([this] { OnCmdSetAutoParameterClick(); }); });
+}
+
+void RealtimePanel::OnChkJDNoClick(int Index)
+{
+    Q_UNUSED(Index);
+    txtRTAck->setPlainText(svc::rtAckChannelText(ticked(chkJDNo.at(0)), ticked(chkJDNo.at(1))));
+}
+
+void RealtimePanel::OnOptRTAckClick(int Index)
+{
+    if (Index == 0) {
+        txtRTAck->setPlainText(svc::rtAckAllowText());
+        labRTBeep->setText(svc::rtBeepAllowText());
+        chkJDNo.at(0)->setCheckState(Qt::Checked);
+        chkJDNo.at(1)->setCheckState(Qt::Checked);
+    } else if (Index == 1) {
+        chkJDNo.at(0)->setCheckState(Qt::Unchecked);
+        chkJDNo.at(1)->setCheckState(Qt::Unchecked);
+        txtRTAck->setPlainText(svc::rtAckDenyText());
+        labRTBeep->setText(svc::rtBeepDenyText());
+    }
+}
+
+void RealtimePanel::OnCmdGetSTClick()
+{
+    m_host.SendToSelectedDevices([](uTandrel &t) { t.DEVP2P_SetReAutoStatus(); });
+}
+
+void RealtimePanel::OnCmdSetAutoParameterClick()
+{
+    std::array<bool, 8> items{};
+    for (int i = 0; i < 8 && i < lstRecordBeSaved->count(); ++i)
+        items[std::size_t(i)] = lstRecordBeSaved->item(i)->checkState() == Qt::Checked;
+    const int saveRecordCtrl = svc::saveRecordCtrl(items, ticked(chkBWSelect));
+
+    // Fields that cannot make their 32-bit word are refused before any row is marked.
+    const std::optional<qint32> heartBeat =
+        svc::heartBeatWord(txtHeartBeat.at(0)->text(), txtHeartBeat.at(1)->text(),
+                           txtHeartBeat.at(2)->text());
+    if (!heartBeat) {
+        m_host.messages().inform(this, kTitle,
+                                 QStringLiteral("心跳包频率须为数值（0=禁止），三路合计不能超出范围。"),
+                                 MessageBoxes::Icon::Warning);
+        txtHeartBeat.at(0)->setFocus();
+        return;
+    }
+    const std::optional<qint32> autoST = svc::autoStatusWord(txtMCTimeout->text(), ticked(chkAutoST));
+    if (!autoST) {
+        m_host.messages().inform(this, kTitle,
+                                 QStringLiteral("开门超时报警延时须为0到32767之间的数值（0=禁止）。"),
+                                 MessageBoxes::Icon::Warning);
+        txtMCTimeout->setFocus();
+        return;
+    }
+    const int autoCardData = ticked(chkAutoCardData) ? 1 : 0;
+    m_host.SendToSelectedDevices([&](uTandrel &t) {
+        t.DEVP2P_SetAutoParameter(saveRecordCtrl, *heartBeat, *autoST, autoCardData);
+    });
+}

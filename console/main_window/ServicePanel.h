@@ -1,0 +1,44 @@
+#pragma once
+
+// System and service commands: page "系统" (running status with the hidden forced-clear
+// box, restart, optionally by broadcast, format, user password of enciphering terminals).
+
+#include <QWidget>
+
+class frmPellix;
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QPushButton;
+
+class ServicePanel : public QWidget
+{
+    Q_OBJECT
+public:
+    ServicePanel(frmPellix &host, QWidget *parent = nullptr);
+
+    void OnCmdGetDeviceSTClick();
+    void OnLabInitTimesClick();
+    void OnCmdResetDEVClick();
+    void OnCmdFormatSysClick();
+    void OnCmdUserPWClick();
+
+    // Clicks counted on labInitTimes so far.
+    qint32 revealCount() const { return m_revealCount; }
+
+    QPushButton *cmdGetDeviceST = nullptr;
+    QLabel *labInitTimes = nullptr;
+    QCheckBox *chkInitTimes = nullptr;
+    QPushButton *cmdResetDEV = nullptr;
+    QCheckBox *chkBroadCase = nullptr;
+    QPushButton *cmdFormatSys = nullptr;
+    QComboBox *cmbUserPW = nullptr;
+    QPushButton *cmdUserPW = nullptr;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    frmPellix &m_host;
+    qint32 m_revealCount = 0;
+};

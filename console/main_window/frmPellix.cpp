@@ -1,0 +1,328 @@
+#include "console/main_window/frmPellix.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QComboBox>
+#include <QDateTime>
+#include <QDir>
+#include <QGuiApplication>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QVersionNumber>
+#include <QWindow>
+
+#include <exception>
+
+#include "console/store/modADO.h"
+#include "console/widgets/Inputs.h"
+
+namespace {
+
+// Texts the activation puts into the command panels' inputs.
+const QString kMessageSample = QStringLiteral(
+    "每行可显示10个汉字,超出长度会自动换行.\r\n\r\n支持回车符和换行符.");
+const QString kRTAckSample = QStringLiteral(
+    "姓名: 实时姓名\r\n编号: CRC-12345\r\n由服务器实时控制\r\n通道 = 0 + 1");
+const QString kNameSample0 = QStringLiteral("  智能IC卡ARM刷卡机");
+
+QString versionText()
+{
+    return QVersionNumber(NORVEX_VERSION_MAJOR, NORVEX_VERSION_MINOR, NORVEX_VERSION_REVISION)
+        .toString();
+}
+
+} // namespace
+
+frmPellix::frmPellix(const psettings::Settings &settings, QWidget *parent)
+    : QMainWindow(parent), m_settings(settings)
+{
+    setObjectName(QStringLiteral("frmPellix"));
+    buildLayout();
+    buildMenus();
+    wireWindowEventsBitgrid();
+    connect(qGuiApp, &QGuiApplication::focusWindowChanged, this,
+            &frmPellix::onFocusWindowChanged);
+    OnFormLoad();
+}
+
+frmPellix::~frmPellix()
+{
+    // Sockets close with their controls; the template goes too.
+    qDeleteAll(Tandrel);
+    Tandrel.clear();
+}
+
+uTandrel *frmPellix::tandrel(int index) const
+{
+    return index >= 0 && index < Tandrel.size() ? Tandrel.at(index) : nullptr;
+}
+
+void frmPellix::showHint(const QString &text)
+{
+    if (txtMsg)
+        txtMsg->setText(text);
+}
+
+void frmPellix::showRowResult(int row, const QString &text)
+{
+    if (row < 1 || row >= VSGridDEV->rows())
+        return;
+    VSGridDEV->setCellForeColor(row, colMessage, kColorBlue);
+    VSGridDEV->setTextMatrix(row, colOnline, QStringLiteral("在线"));
+    VSGridDEV->setTextMatrix(row, colMessage, text);
+}
+
+void frmPellix::showRowMessage(int row, const QString &text)
+{
+    if (row < 1 || row >= VSGridDEV->rows())
+        return;
+    VSGridDEV->setTextMatrix(row, colMessage, text);
+}
+
+bool frmPellix::guard(const std::function<void()> &f, int row)
+{
+    QString why;
+    try {
+        f();
+        return true;
+    } catch (const CallError &e) {
+        why = e.description.isEmpty() ? QStringLiteral("调用失败（%1）").arg(e.number)
+                                      : e.description;
+    } catch (const std::exception &e) {
+        why = QString::fromLocal8Bit(e.what());
+    } catch (...) {
+        why = QStringLiteral("未知错误");
+    }
+    showHint(row > 0 ? QStringLiteral("第%1行设备：%2").arg(row).arg(why) : why);
+    return false;
+}
+
+// ---- load and activation -------------------------------------------------------------
+
+void frmPellix::OnFormLoad()
+{
+    setWindowTitle(QString::fromLatin1(kCaption) + QStringLiteral(" v") + versionText());
+
+    // Element 0: the template, never bound and never used for a terminal.
+    auto *templ = new uTandrel;
+    Tandrel.append(templ);
+
+    QString why;
+    if (!OpenDB(m_settings.dataDir(), &why))
+        messages().inform(this, QStringLiteral("操作提示"),
+                          QStringLiteral("数据库打开失败：") + why, MessageBoxes::Icon::Warning);
+
+    if (auto *c = findChild<QComboBox *>(QStringLiteral("cmbCardClass")); c && c->count() > 0)
+        c->setCurrentIndex(0);
+}
+
+void frmPellix::resetPanelInputs()
+{
+    // Bit grid of the blacklist tab: 9 x 9, headers "0".."7", cells "False".
+    if (auto *g = findChild<FlexGrid *>(QStringLiteral("VSFlexGrid1"))) {
+        g->setCols(9);
+        g->setRows(9);
+        for (int c = 1; c <= 8; ++c) {
+            g->setColWidthTwips(c, 250);
+            g->setColDataType(c, FlexGrid::DataType::Boolean);
+        }
+        for (int r = 1; r <= 8; ++r)
+            for (int c = 1; c <= 8; ++c)
+                g->setTextMatrix(r, c, QStringLiteral("False"));
+        for (int i = 1; i <= 8; ++i) {
+            g->setTextMatrix(i, 0, QString::number(i - 1));
+            g->setTextMatrix(0, i, QString::number(i - 1));
+        }
+    }
+    if (auto *l = findChild<QListWidget *>(QStringLiteral("lstRecordBeSaved"))) {
+        for (int i = 0; i < l->count(); ++i) {
+            QListWidgetItem *it = l->item(i);
+            it->setSelected(true);
+            if (it->flags() & Qt::ItemIsUserCheckable)
+                it->setCheckState(Qt::Checked);
+        }
+    }
+    inputs::setTextOf(findChild<QWidget *>(QStringLiteral("txtMessage")), kMessageSample);
+    inputs::setTextOf(findChild<QWidget *>(QStringLiteral("txtRTAck")), kRTAckSample);
+    if (auto *l = findChild<QListWidget *>(QStringLiteral("lstTimes"))) {
+        l->clear();
+        for (int i = 0; i < 8; ++i)
+            l->addItem(QStringLiteral("时段-") + QString::number(i));
+    }
+    inputs::setMask(mebTimesOne, QStringLiteral("##:##～##:##"));
+    mebTimesOne->setText(QStringLiteral("00:00～23:59"));
+    auto selectIndex = [this](const char *name, int index) {
+        if (auto *c = findChild<QComboBox *>(QString::fromLatin1(name)); c && c->count() > index)
+            c->setCurrentIndex(index);
+    };
+    selectIndex("cmbKey", 0);
+    selectIndex("cmbKeyAB", 0);
+    selectIndex("cmbPos2", 0);
+    selectIndex("cmbPos2Cls", 1);
+}
+
+void frmPellix::unloadElements()
+{
+    while (Tandrel.size() > 1)
+        delete Tandrel.takeLast();
+}
+
+void frmPellix::OnFormActivate()
+{
+    m_activatePending = false;
+    if (!m_settings.dataDir().isEmpty())
+        QDir::setCurrent(m_settings.dataDir());
+
+    resetPanelInputs();
+    unloadElements();
+    VSGridDEV->clearRows();
+
+    QSqlDatabase db = ProgramDB();
+    if (!db.isOpen()) {
+        showHint(QStringLiteral("数据库未打开，设备列表为空。"));
+        return;
+    }
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    if (!q.exec(QStringLiteral(
+            "SELECT MAC, IP, Port, PCPort, PCIP, Status FROM App_Device ORDER BY autoID"))) {
+        showHint(QStringLiteral("读取设备列表失败：") + q.lastError().text());
+        return;
+    }
+    bool any = false;
+    while (q.next()) {
+        any = true;
+        const QVariant mac = q.value(0), ip = q.value(1), port = q.value(2), pcPort = q.value(3),
+                       pcIp = q.value(4), status = q.value(5);
+        const int r = VSGridDEV->addItem(QStringList{mac.toString(), ip.toString(),
+                                                     port.toString(), pcPort.toString(),
+                                                     QStringLiteral("未知"), QString(), QString(),
+                                                     QStringLiteral("True")}
+                                             .join(QLatin1Char('\t')));
+        if (!status.isNull() && status.toInt() == 1) {
+            VSGridDEV->setTextMatrix(r, colOnline, QStringLiteral("停用"));
+            VSGridDEV->setTextMatrix(r, colSelect, QStringLiteral("False"));
+        }
+
+        auto *ctl = new uTandrel;
+        Tandrel.append(ctl); // index r
+        wireEvents(ctl, r);
+
+        // A row without its PC address or port (entered by other means) cannot be bound:
+        // it gets the port error like any failed bind.
+        bool bound = false;
+        if (!pcPort.isNull() && !pcIp.isNull() && !pcIp.toString().isEmpty()) {
+            bound = guard([&] { bound = ctl->sockBinds(pcPort.toInt(), pcIp.toString()); }, r)
+                && bound;
+        }
+        if (bound) {
+            bound = guard(
+                [&] {
+                    ctl->setSockRemotePort(port);
+                    ctl->setSockRemoteMAC(mac.toString());
+                    ctl->setSockRemoteIP(ip.toString());
+                    ctl->DebugMe = true;
+                },
+                r);
+        } else {
+            VSGridDEV->setCellForeColor(r, colMessage, kColorRed);
+            VSGridDEV->setTextMatrix(r, colMessage, QString::fromUtf8(kPortErrorText));
+        }
+    }
+    if (!any)
+        return;
+    inputs::setTextOf(findChild<QWidget *>(QStringLiteral("txtNameInfor")), kNameSample0);
+}
+
+void frmPellix::OnVSGridDEVDblClick()
+{
+    const int r = VSGridDEV->row();
+    if (r <= 0)
+        return;
+    const bool on = FlexGrid::readsTrue(VSGridDEV->textMatrix(r, colSelect));
+    VSGridDEV->setTextMatrix(r, colSelect, on ? QStringLiteral("False") : QStringLiteral("True"));
+}
+
+void frmPellix::onFocusWindowChanged()
+{
+    // The window counts as activated again only after another of the program's windows
+    // (not a message box, menu or other dialog) had the focus.
+    QWidget *w = QApplication::activeWindow();
+    if (w && w != this && w->isWindow() && !w->inherits("QDialog")
+        && (w->windowType() == Qt::Window))
+        m_activatePending = true;
+}
+
+void frmPellix::changeEvent(QEvent *event)
+{
+    QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && isActiveWindow() && m_activatePending)
+        guard([this] { OnFormActivate(); });
+    else if (event->type() == QEvent::WindowStateChange)
+        guard([this] { OnFormResize(); });
+}
+
+// ---- sending -------------------------------------------------------------------------
+
+int frmPellix::SendToSelectedDevices(const std::function<void(uTandrel &)> &send,
+                                     const SendOptions &options)
+{
+    const int count = VSGridDEV->rows();
+    int visited = 0;
+    for (int r = 1; r < count; ++r) {
+        if (!FlexGrid::readsTrue(VSGridDEV->textMatrix(r, colSelect)))
+            continue;
+        ++visited;
+        if (options.testCard) {
+            VSGridDEV->setRowData(r, *options.testCard);
+            VSGridDEV->setTextMatrix(
+                r, colTestStart,
+                QDateTime::currentDateTime().toString(QString::fromLatin1(kTestStartFormat)));
+        }
+        VSGridDEV->setCellForeColor(r, colMessage, kColorRed);
+        VSGridDEV->setTextMatrix(r, colMessage, QString::fromUtf8(kBusyText));
+        uTandrel *ctl = tandrel(r);
+        if (!ctl)
+            continue;
+        guard(
+            [&] {
+                ctl->setSockRemoteIP(VSGridDEV->textMatrix(r, colIP));
+                ctl->setSockRemotePort(VSGridDEV->textMatrix(r, colPort));
+                ctl->setSockRemoteMAC(VSGridDEV->textMatrix(r, colMAC));
+                if (!options.retryTag.isEmpty()) {
+                    ctl->setTimerTag(options.retryTag);
+                    ctl->setTimerInterval(1000);
+                    ctl->setTimerEnable(true);
+                }
+                send(*ctl);
+            },
+            r);
+    }
+    return visited;
+}
+
+std::optional<int> frmPellix::numberField(QLineEdit *field, qint64 min, qint64 max)
+{
+    const std::optional<qint64> v = inputs::wholeNumber(field->text(), min, max);
+    if (v)
+        return int(*v);
+    messages().inform(this, QStringLiteral("操作提示"),
+                      QStringLiteral("请输入%1到%2之间的整数。").arg(min).arg(max),
+                      MessageBoxes::Icon::Warning);
+    field->setFocus();
+    field->selectAll();
+    return std::nullopt;
+}
+
+// ---- event wiring ----------------------------------------------------------------------
+
+void frmPellix::wireEvents(uTandrel *ctl, int index)
+{
+    wireEventsResults(ctl, index);
+    wireEventsUploads(ctl, index);
+    wireEventsRealtime(ctl, index);
+    wireEventsErrors(ctl, index);
+    wireEventsCardtest(ctl, index);
+}

@@ -1,0 +1,462 @@
+#pragma once
+
+// The console's main window: the device grid VSGridDEV, one device link control per
+// registered terminal (element index = grid row; element 0 is the unused template), the
+// command tabs SSTabCtrl with their panels, the hint line txtMsg and the menus.
+//
+// Sources:
+//   frmPellix.cpp           load, activation, grid, control array, SendToSelectedDevices
+//   frmPellix_layout.cpp    window layout, resize rules, menus, window switches
+//   frmPellix_device.cpp    the clock, record and device-control tabs and their commands
+//   frmPellix_results.cpp   result display of the controls' answers
+//   frmPellix_uploads.cpp, frmPellix_realtime.cpp, frmPellix_errors.cpp,
+//   frmPellix_cardtest.cpp, frmPellix_bitgrid.cpp   the other event handlers
+//   *Panel.cpp              the command panels on the tabs
+
+#include <QList>
+#include <QMainWindow>
+#include <QPointer>
+#include <QVariant>
+
+#include <functional>
+#include <optional>
+
+#include "console/widgets/FlexGrid.h"
+#include "console/widgets/MessageBoxes.h"
+#include "platform/Settings.h"
+
+class QAction;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QPushButton;
+class QRadioButton;
+class QTabWidget;
+class QTimer;
+class uTandrel;
+class frmDataAnalyse;
+
+class CardPanel;
+class BlacklistPanel;
+class PosPanel;
+class CustomerPanel;
+class SectorToolsPanel;
+class ServicePanel;
+class MemoryPanel;
+class RealtimePanel;
+class PublishPanel;
+
+class frmPellix : public QMainWindow
+{
+    Q_OBJECT
+public:
+    // Columns of VSGridDEV.
+    enum GridCol {
+        colMAC = 0,
+        colIP = 1,
+        colPort = 2,
+        colPCPort = 3,
+        colOnline = 4,
+        colMessage = 5,
+        colTestStart = 6,
+        colSelect = 7,
+        colTestCard = 8,
+        colUnused = 9,
+        kGridCols = 10
+    };
+
+    // Runs the load (opens the database in the settings' data folder). Activation runs when
+    // the window becomes the program's active window, or by calling OnFormActivate().
+    explicit frmPellix(const psettings::Settings &settings, QWidget *parent = nullptr);
+    ~frmPellix() override;
+
+    // ---- for the panels and the event handlers ----------------------------------------
+
+    FlexGrid *grid() const { return VSGridDEV; }
+    // Element `index` of the control array (index = grid row; 0 is the template);
+    // nullptr outside the array.
+    uTandrel *tandrel(int index) const;
+    // Number of elements, the template included (= grid rows).
+    int tandrelCount() const { return int(Tandrel.size()); }
+    MessageBoxes &messages() const { return MessageBoxes::current(); }
+    const psettings::Settings &settings() const { return m_settings; }
+    // The hint line at the bottom of the window.
+    void showHint(const QString &text);
+
+    // Result of an answer (6.106's three steps): message cell blue, "在线", text.
+    void showRowResult(int row, const QString &text);
+    // Only the message text (error messages: colour and online state unchanged).
+    void showRowMessage(int row, const QString &text);
+
+    struct SendOptions
+    {
+        // Card commands that feed the continuous test: the row's RowData takes this value
+        // and column 6 the current date and time (kTestStartFormat).
+        std::optional<QVariant> testCard;
+        // Commands with a retry: when not empty, TimerTag := retryTag, TimerInterval := 1000,
+        // TimerEnable := True, just before the call.
+        QString retryTag;
+    };
+    static constexpr const char *kTestStartFormat = "yyyy-MM-dd hh:mm:ss";
+    static constexpr const char *kBusyText = "操作执行中...";
+
+    // Every ticked row (column 7 reads "True"), top to bottom: [test card and start], message
+    // cell red "操作执行中...", the element pointed at the row's IP, port and MAC, [retry
+    // timer], then send(element). A call error or any exception of one row is caught (the
+    // row stays red, the reason goes to the hint line) and the next row is served.
+    // Returns the number of rows visited.
+    int SendToSelectedDevices(const std::function<void(uTandrel &)> &send,
+                              const SendOptions &options = {});
+
+    // Runs f, catching CallError and every other exception (shown in the hint line).
+    // Every handler reached from Qt's event loop goes through it.
+    bool guard(const std::function<void()> &f, int row = -1);
+
+    // A number field read before the loop: nothing (a warning box shown, the field focused)
+    // when it is no whole number within [min, max].
+    std::optional<int> numberField(QLineEdit *field, qint64 min = INT32_MIN,
+                                   qint64 max = INT32_MAX);
+
+    // ---- load, activation, grid (start-up) --------------------------------------------
+    void OnFormLoad();
+    void OnFormActivate();
+    void OnVSGridDEVDblClick();
+
+    // ---- layout and menus ----------------------------------------------------------------
+    void OnFormResize();
+    void OnMenuSearchDEVClick();
+    void OnMenuDelDEVClick();
+    void OnMenuDelALLDEVClick();
+    void OnCmdDataAnalyseClick();
+    // The analysis window while it is open, else nullptr.
+    frmDataAnalyse *analyseWindow() const;
+
+    // ---- device commands (tabs "设置时间", "刷卡记录", "设备控制与设置") ---------------------
+    void OnCmdGetTimeClick();
+    void OnCmdSetTimeClick();
+    void OnCmdDevRecordsClick();
+    void OnCmdDevNewRecordsClick();
+    void OnCmdSetRecordNoClick();
+    void OnCmdClearRecordsClick();
+    void OnCmdCardedIntervalClick();
+    void OnCmdBeepClick();
+    void OnCmdSetPassWordClick();
+    void OnCmdSetChannlePWClick();
+    void OnCmdTimesClearClick();
+    void OnCmdTimesGetClick();
+    void OnCmdTimesSetClick();
+    void OnCmdGetChannelADClick();
+    void OnCmdSetCtrlRemoteClick();
+    void OnCmdGetCtrlRemoteClick();
+    void OnCmdSetRelayClick();
+    void OnCmdRestJDClick();
+    // The date-time text cmdSetTime sends for the chosen option, at `now`.
+    QString setTimeText(const QDateTime &now) const;
+
+    // ---- result display (answers of the controls) --------------------------------------
+    void OnTandrelEventDebugMe(int index, const QString &TheMessage);
+    void OnTandrelEventP2PGetTime(int index, const QString &TimeNow);
+    void OnTandrelEventP2PSetTime(int index, const QString &DateTime);
+    void OnTandrelEventP2PChangeUserPW(int index);
+    void OnTandrelEventP2PSetReAutoStatus(int index);
+    void OnTandrelEventP2PClearRecords(int index);
+    void OnTandrelEventP2PSetRecordTheNo(int index, int RecordIndex);
+    void OnTandrelEventP2PClearCards(int index);
+    void OnTandrelEventP2PDelTimesAtChannelNo(int index, int ChannelNo, int TimesIndex);
+    void OnTandrelEventP2PBeep(int index, int ChannelNo, int BeepMS, quint8 DelayMS, quint8 Counts);
+    void OnTandrelEventP2PClearCardSysInfor(int index, int ChannelNo);
+    void OnTandrelEventP2PClearPosNumberList(int index, int ListBlock);
+    void OnTandrelEventP2PSetNameInfor(int index);
+    void OnTandrelEventP2PDisplayInfor(int index);
+    void OnTandrelEventP2PSetPassWord(int index);
+    void OnTandrelEventP2PFormatDEV(int index);
+    void OnTandrelEventP2PResetDEV(int index);
+    void OnTandrelEventP2PGetRecordCounts(int index, int RecordCounts);
+    void OnTandrelEventP2PGetNewRecordCounts(int index, int NewRecordCounts);
+    void OnTandrelEventP2PGetCardCounts(int index, int CardsCounts);
+    void OnTandrelEventP2PDelTheCard(int index, int CardID);
+    void OnTandrelEventP2PSetCardedInterval(int index, int Interval);
+    void OnTandrelEventP2PSetChannelRelay(int index, int ChannelNo, int Status, int AutoDelay);
+    void OnTandrelEventP2PSetChannelWorkMode(int index, int ChannelNo, int WorkMode, int AutoDelay);
+    void OnTandrelEventP2PGetChannelWorkMode(int index, int ChannelNo, int WorkMode, int AutoDelay);
+    void OnTandrelEventP2PGetChannelAD(int index, int ChannelNo, int sysReserved, int ValueAD);
+    void OnTandrelEventP2PAddTimesToChannelNo(int index, int ChannelNo, int TimesIndex,
+                                              const QString &OneTimes);
+    void OnTandrelEventP2PGetTimesAtChannelNo(int index, int ChannelNo, int TimesIndex,
+                                              const QString &OneTimes);
+    void OnTandrelEventP2PAddCardListToChannelNo(int index, int ChannelNo, int CardID, int ListLen);
+    void OnTandrelEventP2PAddCardsBlocksBitList(int index, int BlocksLen, int BlockNo,
+                                                const QString &Purviews);
+    void OnTandrelEventP2PSetCardLife(int index, int CardID, const QString &strDateTimeB,
+                                      const QString &strDateTimeE, int IndexLife);
+    void OnTandrelEventP2PSetCardLifeBolto(int index, int CardID, const QString &strDateTimeB,
+                                           const QString &strDateTimeE);
+    void OnTandrelEventP2PSetAutoParameter(int index, int SaveRecordCtrl, int AutoCardedInterval,
+                                           int AutoSTInterval, int AutoCardFanData);
+    void OnTandrelEventP2PSetPosWorkMode(int index, int WorkMode);
+    void OnTandrelEventP2PSetPosCardClass(int index, const QString &CardClass);
+    void OnTandrelEventP2PSetPosLimitInCard(int index, const QString &LimitInCard);
+    void OnTandrelEventP2PSetPosTimesPrice(int index, int PosTimePriceA, int PosTimePriceB,
+                                           int PosTimePriceC, int PosTimePriceD);
+    void OnTandrelEventP2PSetPosParameter(int index, int PayMax, int TodayAllPayMax,
+                                          int sysReserved2, int sysReserved3);
+    void OnTandrelEventP2PSetPosNumberNamePrice(int index, int Number, int Price,
+                                                const QString &TheName);
+    void OnTandrelEventP2PSetPosTimeCardClassParameter(int index, int PosTimesIndex,
+                                                       const QString &DisplayName,
+                                                       const QString &PosTimesOne,
+                                                       const QList<int> &CardClassPrice,
+                                                       const QList<int> &CardClassPrice2);
+    void OnTandrelEventP2PSetPosParameterNew(int index, int PosSelfOrSubsidy, int CheckPosLife,
+                                             int CheckPosPW, int sysReserved1, int PayMax,
+                                             int TodayAllPayCountsMax, int CardedInterval,
+                                             const QList<int> &CardClassTodayAllPayMax);
+    void OnTandrelEventP2PSetPosSubsidyParameter(int index, int Subsidy2Self, int SubsidySector,
+                                                 int SubsidyDay, int SubsidyDayCLS, int PayMax,
+                                                 int TodayAllPayMax, int CardedInterval,
+                                                 const QList<int> &CardClassSubsidyMoney);
+    void OnTandrelEventP2PSetCardSysInfor(int index, int ChannelNo, int MyAddress, int SYS_Version,
+                                          int SYS_AppType, int SYS_UserFanNo, int V3_AppFanNo,
+                                          int AddressFixed);
+    void OnTandrelEventP2PSetCardFanKey(int index, int ChannelNo, int FanNo, const QString &strKey,
+                                        int wEEPROM);
+    void OnTandrelEventP2PSetCardFanData(int index, int ChannelNo, int CardID, int FanNo, int KeyAB);
+    void OnTandrelEventP2PGetCardFanData(int index, int ChannelNo, int CardID, int FanNo, int KeyAB,
+                                         const QString &strFanData);
+    void OnTandrelEventP2PTTLSR(int index, int ChannelNo, int ReceiveLen,
+                                const QByteArray &ReceiveData);
+    void OnTandrelEventP2PGetDeviceST(int index, const QString &ST);
+    void OnTandrelEventP2PGetCommST(int index, const QString &ST, const QString &ErrST);
+    void OnTandrelEventP2PSetDeviceMAC(int index, const QString &strMAC);
+    void OnTandrelEventP2PEraseFLASHFAN(int index, int FLASHBeginFAN, int FLASHEndFAN);
+    void OnTandrelEventP2PGetFLASHData(int index, int FLASHAddress, int FLASHDtatLen,
+                                       const QString &FLASHDatas);
+    void OnTandrelEventP2PSetFLASHData(int index, int FLASHAddress, int FLASHDtatLen);
+    void OnTandrelEventP2PGetFRAMData(int index, int FRAMAddress, int FRAMDtatLen,
+                                      const QString &FRAMDatas);
+    void OnTandrelEventP2PSetFRAMData(int index, int FRAMAddress, int FRAMDtatLen);
+
+    // ---- events: uploads ----
+    void wireEventsUploads(uTandrel *ctl, int index);
+    void OnTandrelEventP2PAutoGetAccessRecord(int index, int ChannelNo, int CardID,
+                                              const QString &DateTime, int CardST,
+                                              int RecordIndex, int RecordNo);
+    void OnTandrelEventP2PAutoGetPosRecord(int index, int ChannelNo, int CardID,
+                                           const QString &DateTime, int CardST, int Account,
+                                           int PosPay, int PosNo, int OperateID, int RecordIndex,
+                                           int RecordNo);
+    void OnTandrelEventP2PAutoGetPosTimesRecord(int index, int ChannelNo, int CardID,
+                                                const QString &DateTime, int CardST,
+                                                const QString &DateTimeE, int PosTimesPay,
+                                                int PosNo, int OperateID, int RecordIndex,
+                                                int RecordNo);
+    void OnTandrelEventP2PAutoGetHeartBeat(int index, int ST1, int ST2, int NewRecords,
+                                           const QString &DateTime);
+    void OnTandrelEventP2PAutoGetStatus(int index, int ST1, int ST2, int ST3, int ST4,
+                                        const QString &DateTime);
+    void OnTandrelEventP2PAutoMCCard(int index, int ChannelNo, const QString &CardID,
+                                     const QString &DateTime);
+    // Stores the frame being handled in UDPReceive, then acknowledges it; a frame that cannot
+    // be stored is not acknowledged.
+    bool storeAndAcknowledge(int index, int RecordIndex);
+    // Widgets of the panels, found by objectName (control array elements: "name_k").
+    QWidget *eventWidget(const QString &name) const;
+    // A check box whose value is 1 (fully ticked), a chosen option button.
+    bool eventTicked(const QString &name) const;
+    QString eventText(const QString &name) const;
+    void setEventText(const QString &name, const QString &text);
+    // ---- end: uploads ----
+
+    // ---- events: realtime ----
+    void wireEventsRealtime(uTandrel *ctl, int index);
+    void OnTandrelEventP2PAutoAskDelay(int index, int ChannelNo, int CardID,
+                                       const QString &DateTime, int CardSN, int DelayMintues);
+    void OnTandrelEventP2PAutoGetCarded(int index, int ChannelNo, int CardID,
+                                        const QString &DateTime, int CardST, int CardVx,
+                                        int CardSN, const QString &FanData);
+    void OnTandrelEventP2PAutoGetPosRT(int index, int ChannelNo, int CardID,
+                                       const QString &DateTime, int CardST, int Account,
+                                       int PosPay, int PosNo, int OperateID, int RecordIndex,
+                                       int RecordNo, int PosRTOK);
+    // The text of a widget, or fallback when the window has no such widget.
+    QString textOrDefault(const QString &name, const QString &fallback) const;
+    // Validity-seconds check, date pickers and start of the window shown; returns now.
+    qint64 startValidityWindow();
+    void showValidityEnd(const std::optional<qint32> &end);
+    // The last payment request handled (one for the window), to drop a repeat.
+    struct LastPayment
+    {
+        int index = 0;
+        int recordIndex = 0;
+        int recordNo = 0;
+        int cardID = 0;
+        QString dateTime;
+        bool operator==(const LastPayment &) const = default;
+    };
+    LastPayment m_lastPayment;
+    // ---- end: realtime ----
+
+    // ---- events: errors ----
+    void wireEventsErrors(uTandrel *ctl, int index);
+    void OnTandrelEventError(int index, int ErrNumber, const QString &strErrName,
+                             const QString &strErrST, const QString &Description);
+    // ---- end: errors ----
+
+    // ---- events: cardtest ----
+    void wireEventsCardtest(uTandrel *ctl, int index);
+    void OnTandrelEventP2PAddCardToChannelNo(int index, int ChannelNo, int CardID,
+                                             const QString &PurviewTimes, int Purview);
+    void OnTandrelEventP2PEditCardAtChannelNo(int index, int ChannelNo, int CardID,
+                                              const QString &PurviewTimes, int Purview);
+    void OnTandrelEventP2PGetCardAtChannelNo(int index, int ChannelNo, int CardID,
+                                             const QString &PurviewTimes, int Purview);
+    void OnTandrelEventP2PAddCardToAllChannel(int index, int CardID,
+                                              const QString &AllPurviewTimes, int AllPurviews);
+    void OnTandrelEventP2PEditCardToAllChannel(int index, int CardID,
+                                               const QString &AllPurviewTimes, int AllPurviews);
+    void OnTandrelEventP2PEditCardToAllChannelVemra(int index, int CardID, const QString &TheName,
+                                                    const QString &TheOneLife, int AllPurviews);
+    void OnTandrelEventP2PGetCardAtAllChannel(int index, int CardID,
+                                              const QString &AllPurviewTimes, int AllPurviews);
+    void OnTandrelEventP2PAddCardsBlockToAllChannel(int index, const QList<int> &CardID,
+                                                    const QStringList &AllPurviewTimes,
+                                                    const QList<int> &AllPurviews);
+    void OnTandrelEventP2PEditCardsBlockToAllChannel(int index, const QList<int> &CardID,
+                                                     const QStringList &AllPurviewTimes,
+                                                     const QList<int> &AllPurviews);
+    void OnTandrelEventTimer(int index, const QString &vTag);
+    void OnChkTestAddNoClick();
+    // The click of chkTestAddNo (the card panel's hidden test options, Frame6).
+    void wireTestOptions();
+    // Answer steps: timer off, row shows the answer.
+    void cardAnswerShow(int index, const QString &text);
+    // Elapsed time, the row's test card advanced and shown, optionally a random card; true
+    // when the test goes on (card: the card to send, when the row holds a number).
+    bool cardAnswerAdvance(int index, qint32 step, bool mayRandom, std::optional<qint32> &card);
+    // Tag and timer armed, then the command on the row's element.
+    void cardAnswerResend(int index, const QString &tag,
+                          const std::function<void(uTandrel &)> &send);
+    void cardBlockAnswer(int index, bool add, const QList<int> &CardID,
+                         const QStringList &AllPurviewTimes, const QList<int> &AllPurviews);
+    // ---- end: cardtest ----
+
+    // ---- events: bitgrid ----
+    // Called once at the end of construction (VSFlexGrid1, Tab3 and tmTestJD exist then).
+    void wireWindowEventsBitgrid();
+    // One tick of tmTestJD.
+    void OnTmTestJDTimer();
+    void OnVSFlexGrid1Click();
+    void OnVSFlexGrid1MouseMove();
+    void OnTab3MouseMove();
+    // The bit grid's eight bytes as sixteen hex digits (row 1 first, bit c-1 in column c).
+    QString bitGridBlockText() const;
+    // Every bit cell from a sixteen-digit block text ("True"/"False").
+    void fillBitGrid(const QString &blockText);
+    // ---- end: bitgrid ----
+
+    // ---- widgets (objectName = member name) --------------------------------------------
+    FlexGrid *VSGridDEV = nullptr;
+    QTabWidget *SSTabCtrl = nullptr;
+    QTabWidget *Tab3 = nullptr;    // inner tabs of the page "卡片权限"
+    QLineEdit *txtMsg = nullptr;
+    QAction *menuSearchDEV = nullptr;
+    QMenu *mDEL = nullptr;
+    QAction *menuDelDEV = nullptr;
+    QAction *menuDelALLDEV = nullptr;
+    QPushButton *cmdDataAnalyse = nullptr;
+
+    // tab "设置时间"
+    QPushButton *cmdGetTime = nullptr;
+    QPushButton *cmdSetTime = nullptr;
+    QList<QRadioButton *> optSetTimeNow; // objectNames "optSetTimeNow_0" .. "_8"
+    // tab "刷卡记录"
+    QLineEdit *txtRecordIndex = nullptr;
+    QPushButton *cmdDevRecords = nullptr;
+    QPushButton *cmdDevNewRecords = nullptr;
+    QPushButton *cmdSetRecordNo = nullptr;
+    QPushButton *cmdClearRecords = nullptr;
+    // tab "设备控制与设置"
+    QLineEdit *txtCardInterval = nullptr;
+    QPushButton *cmdCardedInterval = nullptr;
+    QLineEdit *txtJD = nullptr;
+    QLineEdit *txtBeep = nullptr;
+    QLineEdit *txtDelay = nullptr;
+    QPushButton *cmdBeep = nullptr;
+    QComboBox *cmbPassWord = nullptr;
+    QPushButton *cmdSetPassWord = nullptr;
+    QPushButton *cmdSetChannlePW = nullptr;
+    QLineEdit *txtChannelNo = nullptr;
+    QLineEdit *txtTimesIndex = nullptr;
+    QLineEdit *mebTimesOne = nullptr;
+    QPushButton *cmdTimesClear = nullptr;
+    QPushButton *cmdTimesGet = nullptr;
+    QPushButton *cmdTimesSet = nullptr;
+    QList<QRadioButton *> optWorkMode; // "optWorkMode_0" .. "_2"
+    QLineEdit *txtAutoDelay = nullptr;
+    QPushButton *cmdSetCtrlRemote = nullptr;
+    QPushButton *cmdGetCtrlRemote = nullptr;
+    QPushButton *cmdSetRelay = nullptr;
+    QPushButton *cmdGetChannelAD = nullptr;
+    QPushButton *cmdRestJD = nullptr;
+    QTimer *tmTestJD = nullptr;
+
+    // panels
+    CustomerPanel *customerPanel = nullptr;       // Tab3 "Vemra专用"
+    CardPanel *cardPanel = nullptr;               // Tab3 "标准版"
+    BlacklistPanel *blacklistPanel = nullptr;     // Tab3 "BIT位流水号版"
+    PosPanel *posPanel = nullptr;                 // "消费设置"
+    RealtimePanel *realtimePanel = nullptr;       // "实时上报"
+    SectorToolsPanel *sectorToolsPanel = nullptr; // "实时上报", frame Frame11
+    PublishPanel *publishPanel = nullptr;         // "信息发布"
+    ServicePanel *servicePanel = nullptr;         // "系统"
+    MemoryPanel *memoryPanel = nullptr;           // "系统", hidden
+
+    // Caption stored with the window; the load appends " v" and the version.
+    static constexpr const char *kCaption = "Norvex ActiveX DEMO";
+    static constexpr const char *kPortErrorText =
+        "端口错误：请点击【搜索设备】菜单，然后更改此设备的[PC端口]参数！";
+
+protected:
+    void changeEvent(QEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void buildLayout();
+    void buildMenus();
+    QWidget *buildTimePage();
+    QWidget *buildRecordsPage();
+    QWidget *buildDevicePage();
+    void resetPanelInputs();
+    void unloadElements();
+    void wireEvents(uTandrel *ctl, int index);
+    void wireEventsResults(uTandrel *ctl, int index);
+    void onFocusWindowChanged();
+
+    // Connects a control event to a handler taking the element index first; the handler
+    // runs inside guard().
+    template <typename... SArgs, typename... HArgs>
+    void onEvent(uTandrel *ctl, void (uTandrel::*signal)(SArgs...), int index,
+                 void (frmPellix::*handler)(int, HArgs...));
+
+    psettings::Settings m_settings;
+    QList<uTandrel *> Tandrel; // [0] is the template
+    QPointer<QWidget> m_analyse; // the frmDataAnalyse
+    bool m_activatePending = true;
+    bool m_swapping = false;
+    bool m_inResize = false;
+};
+
+// ---- template definitions ----
+
+#include "link/uTandrel.h"
+
+template <typename... SArgs, typename... HArgs>
+void frmPellix::onEvent(uTandrel *ctl, void (uTandrel::*signal)(SArgs...), int index,
+                        void (frmPellix::*handler)(int, HArgs...))
+{
+    connect(ctl, signal, this, [this, index, handler](SArgs... args) {
+        guard([&] { (this->*handler)(index, args...); }, index);
+    });
+}

@@ -1,0 +1,280 @@
+// Window layout, resize rules, menus and the switches to the other windows.
+
+#include "console/main_window/frmPellix.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QScreen>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTabWidget>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "console/main_window/BlacklistPanel.h"
+#include "console/main_window/CardPanel.h"
+#include "console/main_window/CustomerPanel.h"
+#include "console/main_window/MemoryPanel.h"
+#include "console/main_window/PosPanel.h"
+#include "console/main_window/PublishPanel.h"
+#include "console/main_window/RealtimePanel.h"
+#include "console/main_window/SectorToolsPanel.h"
+#include "console/main_window/ServicePanel.h"
+#include "console/netsetup_window/frmRavlon.h"
+#include "console/store/frmDataAnalyse.h"
+#include "console/store/modADO.h"
+
+namespace {
+constexpr int kTwipsPerPixel = 15;
+constexpr int px(int twips) { return twips / kTwipsPerPixel; }
+constexpr int kWidth = 15600;      // the window's outer width, always
+constexpr int kMinHeight = 10110;  // its smallest outer height
+constexpr int kTabBottomGap = 600; // from the outer height to the tab control's bottom
+constexpr int kScreenGap = 500;    // left below a window stretched to the screen's height
+constexpr int kTabHeight = 5400;   // height of SSTabCtrl
+} // namespace
+
+void frmPellix::buildLayout()
+{
+    auto *central = new QWidget(this);
+    central->setObjectName(QStringLiteral("centralWidget"));
+    setCentralWidget(central);
+    auto *lay = new QVBoxLayout(central);
+    lay->setContentsMargins(4, 4, 4, 4);
+    lay->setSpacing(4);
+
+    VSGridDEV = new FlexGrid(central);
+    VSGridDEV->setObjectName(QStringLiteral("VSGridDEV"));
+    VSGridDEV->setFixedRows(1);
+    VSGridDEV->setFixedCols(0);
+    VSGridDEV->setCols(kGridCols);
+    VSGridDEV->setRows(1);
+    VSGridDEV->setColDataType(colSelect, FlexGrid::DataType::Boolean);
+    VSGridDEV->setSelectionBehavior(QAbstractItemView::SelectRows);
+    const QStringList headers{QStringLiteral("设备MAC"), QStringLiteral("设备(NAT)IP"),
+                              QStringLiteral("设备(NAT)端口"), QStringLiteral("PC端口"),
+                              QStringLiteral("在线"), QString(), QStringLiteral("状态"),
+                              QStringLiteral("选择"), QStringLiteral("测试"), QString()};
+    const int widths[kGridCols] = {2355, 1320, 1425, 795, 750, 6000, 1155, 615, 855, 960};
+    for (int c = 0; c < kGridCols; ++c) {
+        VSGridDEV->setTextMatrix(0, c, headers.at(c));
+        VSGridDEV->setColWidthTwips(c, widths[c]);
+    }
+    connect(VSGridDEV, &FlexGrid::gridDblClick, this, [this] { guard([this] { OnVSGridDEVDblClick(); }); });
+    lay->addWidget(VSGridDEV, 1);
+
+    SSTabCtrl = new QTabWidget(central);
+    SSTabCtrl->setObjectName(QStringLiteral("SSTabCtrl"));
+    SSTabCtrl->setFixedHeight(px(kTabHeight));
+    lay->addWidget(SSTabCtrl, 0);
+
+    txtMsg = new QLineEdit(central);
+    txtMsg->setObjectName(QStringLiteral("txtMsg"));
+    txtMsg->setReadOnly(true);
+    lay->addWidget(txtMsg, 0);
+
+    tmTestJD = new QTimer(this);
+    tmTestJD->setObjectName(QStringLiteral("tmTestJD"));
+    tmTestJD->setInterval(2000);
+    connect(tmTestJD, &QTimer::timeout, this, [this] { guard([this] { OnTmTestJDTimer(); }); });
+
+    SSTabCtrl->addTab(buildTimePage(), QStringLiteral("设置时间"));
+    SSTabCtrl->addTab(buildRecordsPage(), QStringLiteral("刷卡记录"));
+    SSTabCtrl->addTab(buildDevicePage(), QStringLiteral("设备控制与设置"));
+
+    // "卡片权限": the notice and the inner card tabs.
+    auto *cardsPage = new QWidget;
+    cardsPage->setObjectName(QStringLiteral("pageCards"));
+    auto *cardsLay = new QVBoxLayout(cardsPage);
+    auto *notice = new QLabel(QStringLiteral("以下权限操作命令需配合特定的设备固件程序使用！"), cardsPage);
+    notice->setObjectName(QStringLiteral("labCardsNotice"));
+    notice->setStyleSheet(QStringLiteral("color: red;"));
+    cardsLay->addWidget(notice);
+    Tab3 = new QTabWidget(cardsPage);
+    Tab3->setObjectName(QStringLiteral("Tab3"));
+    cardsLay->addWidget(Tab3, 1);
+    customerPanel = new CustomerPanel(*this, Tab3);
+    cardPanel = new CardPanel(*this, Tab3);
+    blacklistPanel = new BlacklistPanel(*this, Tab3);
+    Tab3->addTab(customerPanel, QStringLiteral("Vemra专用"));
+    Tab3->addTab(cardPanel, QStringLiteral("标准版"));
+    Tab3->addTab(blacklistPanel, QStringLiteral("BIT位流水号版"));
+    SSTabCtrl->addTab(cardsPage, QStringLiteral("卡片权限"));
+
+    posPanel = new PosPanel(*this, SSTabCtrl);
+    SSTabCtrl->addTab(posPanel, QStringLiteral("消费设置"));
+
+    auto *rtPage = new QWidget;
+    rtPage->setObjectName(QStringLiteral("pageRealtime"));
+    auto *rtLay = new QHBoxLayout(rtPage);
+    rtLay->setContentsMargins(0, 0, 0, 0);
+    realtimePanel = new RealtimePanel(*this, rtPage);
+    sectorToolsPanel = new SectorToolsPanel(*this, rtPage);
+    rtLay->addWidget(realtimePanel, 1);
+    rtLay->addWidget(sectorToolsPanel, 0);
+    SSTabCtrl->addTab(rtPage, QStringLiteral("实时上报"));
+
+    publishPanel = new PublishPanel(*this, SSTabCtrl);
+    SSTabCtrl->addTab(publishPanel, QStringLiteral("信息发布"));
+
+    auto *sysPage = new QWidget;
+    sysPage->setObjectName(QStringLiteral("pageSystem"));
+    auto *sysLay = new QHBoxLayout(sysPage);
+    sysLay->setContentsMargins(0, 0, 0, 0);
+    servicePanel = new ServicePanel(*this, sysPage);
+    memoryPanel = new MemoryPanel(*this, sysPage);
+    sysLay->addWidget(servicePanel, 1);
+    sysLay->addWidget(memoryPanel, 0);
+    memoryPanel->setVisible(false); // the memory tools stay hidden
+    SSTabCtrl->addTab(sysPage, QStringLiteral("系统"));
+
+    setFixedWidth(px(kWidth));
+    setMinimumHeight(px(kMinHeight));
+    resize(px(kWidth), px(kMinHeight));
+}
+
+void frmPellix::buildMenus()
+{
+    menuSearchDEV = menuBar()->addAction(QStringLiteral("搜索设备"));
+    menuSearchDEV->setObjectName(QStringLiteral("menuSearchDEV"));
+    connect(menuSearchDEV, &QAction::triggered, this, [this] { guard([this] { OnMenuSearchDEVClick(); }); });
+
+    mDEL = menuBar()->addMenu(QStringLiteral("删除设备"));
+    mDEL->setObjectName(QStringLiteral("mDEL"));
+    menuDelDEV = mDEL->addAction(QStringLiteral("删除当前设备"));
+    menuDelDEV->setObjectName(QStringLiteral("menuDelDEV"));
+    menuDelALLDEV = mDEL->addAction(QStringLiteral("删除全部设备"));
+    menuDelALLDEV->setObjectName(QStringLiteral("menuDelALLDEV"));
+    connect(menuDelDEV, &QAction::triggered, this, [this] { guard([this] { OnMenuDelDEVClick(); }); });
+    connect(menuDelALLDEV, &QAction::triggered, this, [this] { guard([this] { OnMenuDelALLDEVClick(); }); });
+}
+
+// ---- resize ----------------------------------------------------------------------------
+
+void frmPellix::resizeEvent(QResizeEvent *event)
+{
+    QMainWindow::resizeEvent(event);
+    guard([this] { OnFormResize(); });
+}
+
+void frmPellix::OnFormResize()
+{
+    // The fixed width, the smallest height and the tab control kept at the bottom come from
+    // the layout; here only a maximised window is turned into a tall normal one.
+    if (m_inResize || (windowState() & Qt::WindowMinimized))
+        return;
+    if (!(windowState() & Qt::WindowMaximized))
+        return;
+    m_inResize = true;
+    setWindowState(windowState() & ~Qt::WindowMaximized);
+    const QScreen *scr = screen() ? screen() : QGuiApplication::primaryScreen();
+    const int screenHeight = scr ? scr->availableGeometry().height() : px(kMinHeight);
+    const int tall = screenHeight - px(kScreenGap);
+    if (height() < px(kMinHeight) || height() > tall || tall < px(kMinHeight)) {
+        resize(px(kWidth), px(kMinHeight));
+    } else {
+        move(x(), scr ? scr->availableGeometry().top() : 0);
+        resize(px(kWidth), tall);
+    }
+    m_inResize = false;
+}
+
+// ---- menus -----------------------------------------------------------------------------
+
+void frmPellix::OnMenuDelALLDEVClick()
+{
+    if (!messages().askOkCancel(this, QStringLiteral("操作提示"),
+                                QStringLiteral("此操作将删除全部设备，并且不能恢复！\r\n是否要继续操作？"),
+                                MessageBoxes::Icon::Warning))
+        return;
+    QSqlQuery q(ProgramDB());
+    if (!q.exec(QStringLiteral("DELETE FROM App_Device"))) {
+        showHint(QStringLiteral("删除设备失败：") + q.lastError().text());
+        return;
+    }
+    VSGridDEV->clearRows();
+    OnFormActivate();
+}
+
+void frmPellix::OnMenuDelDEVClick()
+{
+    const int r = VSGridDEV->row();
+    if (r <= 0) {
+        messages().inform(this, QStringLiteral("操作提示"),
+                          QStringLiteral(" 请首先在网格中选中要删除的设备。"),
+                          MessageBoxes::Icon::Warning);
+        return;
+    }
+    const QString mac = VSGridDEV->textMatrix(r, colMAC);
+    if (!messages().askOkCancel(this, QStringLiteral("操作提示"),
+                                QStringLiteral("此操作将删除设备：\r\nMAC＝") + mac
+                                    + QStringLiteral("\r\n是否要继续操作？"),
+                                MessageBoxes::Icon::Warning))
+        return;
+    QSqlQuery q(ProgramDB());
+    q.prepare(QStringLiteral("DELETE FROM App_Device WHERE MAC = ?"));
+    q.addBindValue(mac);
+    if (!q.exec()) {
+        showHint(QStringLiteral("删除设备失败：") + q.lastError().text());
+        return;
+    }
+    VSGridDEV->removeItem(r);
+    OnFormActivate();
+}
+
+void frmPellix::OnMenuSearchDEVClick()
+{
+    // The set-up window replaces this one; closing it brings up a fresh main window, which
+    // loads and activates again.
+    auto *ravlon = new frmRavlon(m_settings);
+    ravlon->setAttribute(Qt::WA_DeleteOnClose);
+    const psettings::Settings settings = m_settings;
+    connect(ravlon, &QObject::destroyed, qApp, [settings] {
+        auto *main = new frmPellix(settings);
+        main->setAttribute(Qt::WA_DeleteOnClose);
+        main->show();
+        if (main->m_activatePending)
+            main->guard([main] { main->OnFormActivate(); });
+    });
+    if (m_analyse)
+        m_analyse->close();
+    ravlon->show();
+    m_swapping = true;
+    setAttribute(Qt::WA_DeleteOnClose);
+    close();
+    // Sockets free at once, so the set-up window can use the ports.
+    unloadElements();
+}
+
+frmDataAnalyse *frmPellix::analyseWindow() const
+{
+    return qobject_cast<frmDataAnalyse *>(m_analyse.data());
+}
+
+void frmPellix::OnCmdDataAnalyseClick()
+{
+    if (!m_analyse) {
+        m_analyse = new frmDataAnalyse(m_settings);
+        m_analyse->setAttribute(Qt::WA_DeleteOnClose);
+    }
+    m_analyse->show();
+    m_analyse->raise();
+    m_analyse->activateWindow();
+}
+
+void frmPellix::closeEvent(QCloseEvent *event)
+{
+    tmTestJD->stop();
+    QMainWindow::closeEvent(event);
+    if (!event->isAccepted() || m_swapping)
+        return;
+    // The operator closed the console: the program ends.
+    if (m_analyse)
+        m_analyse->close();
+    QCoreApplication::quit();
+}

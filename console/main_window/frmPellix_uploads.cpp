@@ -1,0 +1,146 @@
+// Uploaded records, heartbeats, status and card reports: stored, acknowledged, shown.
+
+#include "console/main_window/frmPellix.h"
+
+#include <QAbstractButton>
+#include <QCheckBox>
+
+#include "console/main_window/EventHelpers.h"
+#include "console/store/modADO.h"
+#include "console/widgets/Inputs.h"
+
+void frmPellix::wireEventsUploads(uTandrel *ctl, int index)
+{
+    onEvent(ctl, &uTandrel::EventP2PAutoGetAccessRecord, index,
+            &frmPellix::OnTandrelEventP2PAutoGetAccessRecord);
+    onEvent(ctl, &uTandrel::EventP2PAutoGetPosRecord, index,
+            &frmPellix::OnTandrelEventP2PAutoGetPosRecord);
+    onEvent(ctl, &uTandrel::EventP2PAutoGetPosTimesRecord, index,
+            &frmPellix::OnTandrelEventP2PAutoGetPosTimesRecord);
+    onEvent(ctl, &uTandrel::EventP2PAutoGetHeartBeat, index,
+            &frmPellix::OnTandrelEventP2PAutoGetHeartBeat);
+    onEvent(ctl, &uTandrel::EventP2PAutoGetStatus, index,
+            &frmPellix::OnTandrelEventP2PAutoGetStatus);
+    onEvent(ctl, &uTandrel::EventP2PAutoMCCard, index, &frmPellix::OnTandrelEventP2PAutoMCCard);
+}
+
+// ---- widgets of the panels ------------------------------------------------------------
+
+QWidget *frmPellix::eventWidget(const QString &name) const
+{
+    return findChild<QWidget *>(name);
+}
+
+bool frmPellix::eventTicked(const QString &name) const
+{
+    QWidget *w = eventWidget(name);
+    // A check box counts only when fully ticked (value 1), an option button when chosen.
+    if (auto *c = qobject_cast<QCheckBox *>(w))
+        return c->checkState() == Qt::Checked;
+    if (auto *b = qobject_cast<QAbstractButton *>(w))
+        return b->isCheckable() && b->isChecked();
+    return false;
+}
+
+QString frmPellix::eventText(const QString &name) const
+{
+    return inputs::textOf(eventWidget(name));
+}
+
+void frmPellix::setEventText(const QString &name, const QString &text)
+{
+    inputs::setTextOf(eventWidget(name), text);
+}
+
+// ---- records ----------------------------------------------------------------------------
+
+bool frmPellix::storeAndAcknowledge(int index, int RecordIndex)
+{
+    uTandrel *ctl = tandrel(index);
+    if (!ctl || index < 1)
+        return false;
+    // The terminal deletes what it sees acknowledged: a record that is not stored must not be.
+    QString why;
+    if (!InsertUDPReceive(ctl->sockUDPData().toString(), nullptr, &why)) {
+        if (index < VSGridDEV->rows())
+            VSGridDEV->setCellForeColor(index, colMessage, kColorRed);
+        showHint(QStringLiteral("第%1行设备：记录保存失败，未确认（%2）").arg(index).arg(why));
+        return false;
+    }
+    ctl->DEVP2P_AutoGetPosRecordOK(RecordIndex);
+    return true;
+}
+
+void frmPellix::OnTandrelEventP2PAutoGetAccessRecord(int index, int ChannelNo, int CardID,
+                                                     const QString &DateTime, int CardST,
+                                                     int RecordIndex, int RecordNo)
+{
+    const QString card = evh::AccessCardText(CardID);
+    setEventText(QStringLiteral("txtCard"), card);
+    showRowResult(index, evh::AccessRecordText(ChannelNo, card, DateTime, CardST, RecordNo));
+    storeAndAcknowledge(index, RecordIndex);
+}
+
+void frmPellix::OnTandrelEventP2PAutoGetPosRecord(int index, int ChannelNo, int CardID,
+                                                  const QString &DateTime, int CardST, int Account,
+                                                  int PosPay, int PosNo, int OperateID,
+                                                  int RecordIndex, int RecordNo)
+{
+    Q_UNUSED(OperateID);
+    Q_UNUSED(RecordNo);
+    setEventText(QStringLiteral("txtCard"), evh::UnsignedCardText(CardID));
+    showRowResult(index, evh::PosRecordText(ChannelNo, CardID, DateTime, CardST, Account, PosPay,
+                                            PosNo));
+    storeAndAcknowledge(index, RecordIndex);
+}
+
+void frmPellix::OnTandrelEventP2PAutoGetPosTimesRecord(int index, int ChannelNo, int CardID,
+                                                       const QString &DateTime, int CardST,
+                                                       const QString &DateTimeE, int PosTimesPay,
+                                                       int PosNo, int OperateID, int RecordIndex,
+                                                       int RecordNo)
+{
+    Q_UNUSED(PosNo);
+    Q_UNUSED(OperateID);
+    Q_UNUSED(RecordNo);
+    setEventText(QStringLiteral("txtCard"), evh::UnsignedCardText(CardID));
+    showRowResult(index, evh::PosTimesRecordText(ChannelNo, CardID, DateTime, CardST, DateTimeE,
+                                                 PosTimesPay));
+    storeAndAcknowledge(index, RecordIndex);
+}
+
+// ---- heartbeats and reports ----------------------------------------------------------------
+
+void frmPellix::OnTandrelEventP2PAutoGetHeartBeat(int index, int ST1, int ST2, int NewRecords,
+                                                  const QString &DateTime)
+{
+    Q_UNUSED(NewRecords);
+    // Answered first, whatever the window's switches.
+    if (uTandrel *ctl = tandrel(index); ctl && index >= 1)
+        guard([ctl] { ctl->DEVP2P_GetHeartBeatOK(QStringLiteral("OK")); }, index);
+    if (index >= 1 && index < VSGridDEV->rows()) {
+        VSGridDEV->setCellForeColor(index, colOnline, kColorBlue);
+        VSGridDEV->setTextMatrix(index, colOnline, QStringLiteral("在线"));
+    }
+    showHint(evh::HeartBeatText(ST1, ST2, DateTime));
+}
+
+void frmPellix::OnTandrelEventP2PAutoGetStatus(int index, int ST1, int ST2, int ST3, int ST4,
+                                               const QString &DateTime)
+{
+    // The control acknowledges the report itself once this returns.
+    if (index >= 1 && index < VSGridDEV->rows()) {
+        VSGridDEV->setCellForeColor(index, colMessage, kColorBlue);
+        VSGridDEV->setCellForeColor(index, colTestStart, kColorBlue);
+        VSGridDEV->setTextMatrix(index, colOnline, QStringLiteral("在线"));
+    }
+    showHint(evh::StatusReportText(ST1, ST2, ST3, ST4, DateTime));
+}
+
+void frmPellix::OnTandrelEventP2PAutoMCCard(int index, int ChannelNo, const QString &CardID,
+                                            const QString &DateTime)
+{
+    Q_UNUSED(ChannelNo);
+    Q_UNUSED(DateTime);
+    showRowResult(index, evh::MCCardText(CardID));
+}

@@ -1,0 +1,66 @@
+#include "console/widgets/MessageBoxes.h"
+
+#include <QMessageBox>
+
+namespace {
+MessageBoxes *g_installed = nullptr;
+
+QMessageBox::Icon qtIcon(MessageBoxes::Icon icon)
+{
+    switch (icon) {
+    case MessageBoxes::Icon::Information: return QMessageBox::Information;
+    case MessageBoxes::Icon::Warning: return QMessageBox::Warning;
+    case MessageBoxes::Icon::Critical: return QMessageBox::Critical;
+    case MessageBoxes::Icon::None: break;
+    }
+    return QMessageBox::NoIcon;
+}
+} // namespace
+
+MessageBoxes &MessageBoxes::current()
+{
+    static QtMessageBoxes qtBoxes;
+    return g_installed ? *g_installed : qtBoxes;
+}
+
+MessageBoxes *MessageBoxes::install(MessageBoxes *boxes)
+{
+    MessageBoxes *before = g_installed;
+    g_installed = boxes;
+    return before;
+}
+
+bool QtMessageBoxes::askOkCancel(QWidget *parent, const QString &title, const QString &text,
+                                 Icon icon)
+{
+    QMessageBox box(qtIcon(icon), title, text, QMessageBox::Ok | QMessageBox::Cancel, parent);
+    box.setDefaultButton(QMessageBox::Ok);
+    box.setEscapeButton(QMessageBox::Cancel);
+    return box.exec() == QMessageBox::Ok;
+}
+
+void QtMessageBoxes::inform(QWidget *parent, const QString &title, const QString &text, Icon icon)
+{
+    QMessageBox box(qtIcon(icon), title, text, QMessageBox::Ok, parent);
+    box.exec();
+}
+
+ScriptedMessageBoxes::ScriptedMessageBoxes() : m_previous(MessageBoxes::install(this)) {}
+
+ScriptedMessageBoxes::~ScriptedMessageBoxes()
+{
+    MessageBoxes::install(m_previous);
+}
+
+bool ScriptedMessageBoxes::askOkCancel(QWidget *, const QString &title, const QString &text,
+                                       Icon icon)
+{
+    const bool answer = m_answers.isEmpty() ? m_default : m_answers.takeFirst();
+    m_shown.append({title, text, icon, true, answer});
+    return answer;
+}
+
+void ScriptedMessageBoxes::inform(QWidget *, const QString &title, const QString &text, Icon icon)
+{
+    m_shown.append({title, text, icon, false, true});
+}

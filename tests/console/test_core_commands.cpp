@@ -1,0 +1,310 @@
+// The device commands of the main window: each button sends its request to every ticked
+// terminal, the terminal's answer comes back into the row.
+
+#include <QtTest>
+
+#include <QComboBox>
+#include <QPushButton>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QSqlQuery>
+#include <QTimer>
+
+#include "console/widgets/Inputs.h"
+#include "tests/console/ConsoleRig.h"
+
+namespace {
+
+QByteArray dataOf(const RecordedRequest &r)
+{
+    return r.bytes.mid(10);
+}
+
+} // namespace
+
+class TestCoreCommands : public QObject
+{
+    Q_OBJECT
+private slots:
+    void buttonRoundTrip_data();
+    void buttonRoundTrip();
+    void onlyTickedRowsInRowOrder();
+    void setTimeText_data();
+    void setTimeText();
+    void setTimeSendsTheChosenTestTime();
+    void clearRecordsAsksFirst_data();
+    void clearRecordsAsksFirst();
+    void refusedRowStaysRedAndNextRowIsServed();
+    void badNumberFieldSendsNothing();
+    void relayTestTimerSendsRelayCommand();
+};
+
+void TestCoreCommands::buttonRoundTrip_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("field");   // objectName of a field set first ("" none)
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QByteArray>("data");
+    QTest::addColumn<QByteArray>("replyData");
+    QTest::addColumn<QString>("message");
+
+    auto hex = [](const char *h) { return FakeTerminal::hexBytes(h); };
+    const QString done = QStringLiteral("操作成功！");
+    QTest::newRow("cmdGetTime") << "cmdGetTime" << "" << "" << 0x21 << QByteArray()
+                                << hex("1A 03 05 08 09 0A") << QStringLiteral("2026-03-05 08:09:10");
+    QTest::newRow("cmdDevRecords") << "cmdDevRecords" << "" << "" << 0x30 << QByteArray()
+                                   << hex("0A 00") << QStringLiteral("总记录数: 10");
+    QTest::newRow("cmdDevNewRecords") << "cmdDevNewRecords" << "" << "" << 0x31 << QByteArray()
+                                      << hex("05 00") << QStringLiteral("新记录数: 5");
+    QTest::newRow("cmdSetRecordNo") << "cmdSetRecordNo" << "txtRecordIndex" << "258" << 0x39
+                                    << hex("02 01") << hex("02 01") << done;
+    QTest::newRow("cmdCardedInterval") << "cmdCardedInterval" << "txtCardInterval" << "7" << 0x90
+                                       << hex("07 00 00 00") << hex("07 00 00 00") << QStringLiteral("7");
+    QTest::newRow("cmdBeep initial values") << "cmdBeep" << "" << "" << 0xBB << hex("00 64 00 14 03")
+                                            << hex("00 64 00 14 03") << done;
+    QTest::newRow("cmdSetPassWord") << "cmdSetPassWord" << "cmbPassWord" << "123456" << 0x95
+                                    << hex("01 02 03 04 05 06") << QByteArray() << done;
+    QTest::newRow("cmdSetChannlePW") << "cmdSetChannlePW" << "cmbPassWord" << "123456" << 0x94
+                                     << hex("00 01 02 03 04 05 06") << QByteArray() << done;
+    QTest::newRow("cmdTimesClear") << "cmdTimesClear" << "txtTimesIndex" << "3" << 0x47
+                                   << hex("00 03") << hex("00 03") << done;
+    QTest::newRow("cmdTimesGet") << "cmdTimesGet" << "" << "" << 0x46 << hex("00 00")
+                                 << hex("00 00 08 00 11 1E") << QStringLiteral("0 0 08:00~17:30");
+    QTest::newRow("cmdTimesSet") << "cmdTimesSet" << "mebTimesOne" << "08:30～17:45" << 0x45
+                                 << hex("00 00 08 1E 11 2D") << hex("00 00 08 1E 11 2D")
+                                 << QStringLiteral("0 0 08:30~17:45");
+    QTest::newRow("cmdGetChannelAD") << "cmdGetChannelAD" << "txtJD" << "1" << 0x43 << hex("01")
+                                     << hex("01 00 7B") << QStringLiteral("1 AD=123");
+    QTest::newRow("cmdSetCtrlRemote initial values") << "cmdSetCtrlRemote" << "" << "" << 0x40
+                                                     << hex("00 02 03") << hex("00 02 03")
+                                                     << QStringLiteral("0 2 3");
+    QTest::newRow("cmdGetCtrlRemote") << "cmdGetCtrlRemote" << "" << "" << 0x41 << hex("00")
+                                      << hex("00 02 03") << QStringLiteral("0 自动 3秒");
+    QTest::newRow("cmdSetRelay sends status 0") << "cmdSetRelay" << "txtAutoDelay" << "5" << 0x42
+                                                << hex("00 00 05") << hex("00 00 05")
+                                                << QStringLiteral("0 0 5");
+}
+
+void TestCoreCommands::buttonRoundTrip()
+{
+    QFETCH(QString, button);
+    QFETCH(QString, field);
+    QFETCH(QString, value);
+    QFETCH(int, code);
+    QFETCH(QByteArray, data);
+    QFETCH(QByteArray, replyData);
+    QFETCH(QString, message);
+
+    ConsoleRig rig(2);
+    if (!field.isEmpty())
+        QVERIFY(inputs::setTextOf(rig.find(field), value));
+    // "开" chosen must not change the relay's status byte.
+    rig.window().optWorkMode.at(0)->setChecked(button == QLatin1String("cmdSetRelay"));
+    if (button != QLatin1String("cmdSetRelay"))
+        rig.window().optWorkMode.at(2)->setChecked(true);
+
+    QVERIFY(rig.click(button));
+    for (int r = 1; r <= 2; ++r) {
+        QCOMPARE(rig.cell(r, frmPellix::colMessage), QStringLiteral("操作执行中..."));
+        QCOMPARE(rig.fore(r, frmPellix::colMessage), kColorRed);
+        QVERIFY(rig.term(r).waitForRequests(1));
+        QVERIFY(rig.term(r).noMoreThan(1, 20));
+        QVERIFY(rig.term(r).failures().isEmpty());
+        const RecordedRequest req = rig.term(r).requests().at(0);
+        QCOMPARE(req.code, code);
+        QCOMPARE(req.bytes.left(6), QByteArray::fromHex(ConsoleRig::macFor(r).toLatin1()));
+        QCOMPARE(dataOf(req), data);
+    }
+    const QString frame = FakeTerminal::replyFrame(ConsoleRig::macFor(1), 0x04, 0x01, code, 0xFF,
+                                                   replyData);
+    QVERIFY(rig.deliver(1, frame));
+    QCOMPARE(rig.cell(1, frmPellix::colOnline), QStringLiteral("在线"));
+    QCOMPARE(rig.cell(1, frmPellix::colMessage), message);
+    QCOMPARE(rig.fore(1, frmPellix::colMessage), kColorBlue);
+    // The other row still waits.
+    QCOMPARE(rig.cell(2, frmPellix::colMessage), QStringLiteral("操作执行中..."));
+    QCOMPARE(rig.cell(2, frmPellix::colOnline), QStringLiteral("未知"));
+}
+
+void TestCoreCommands::onlyTickedRowsInRowOrder()
+{
+    // Rows 1 and 3 point at the same terminal, so its wire shows the order.
+    ConsoleRig rig(3);
+    {
+        QSqlQuery q(ProgramDB());
+        q.prepare(QStringLiteral("UPDATE App_Device SET Port = ? WHERE MAC = ?"));
+        q.addBindValue(rig.term(1).port());
+        q.addBindValue(ConsoleRig::macFor(3));
+        QVERIFY(q.exec());
+    }
+    rig.window().OnFormActivate();
+    rig.grid().setTextMatrix(2, frmPellix::colMessage, QStringLiteral("untouched"));
+    rig.tick({1, 3});
+    QVERIFY(rig.click(QStringLiteral("cmdGetTime")));
+    QVERIFY(rig.term(1).waitForRequests(2));
+    QCOMPARE(rig.term(1).requests().at(0).bytes.left(6), QByteArray::fromHex(ConsoleRig::macFor(1).toLatin1()));
+    QCOMPARE(rig.term(1).requests().at(1).bytes.left(6), QByteArray::fromHex(ConsoleRig::macFor(3).toLatin1()));
+    QVERIFY(rig.term(2).noMoreThan(0));
+    QCOMPARE(rig.cell(2, frmPellix::colMessage), QStringLiteral("untouched"));
+    QVERIFY(!rig.fore(2, frmPellix::colMessage).isValid());
+    QCOMPARE(rig.cell(3, frmPellix::colMessage), QStringLiteral("操作执行中..."));
+
+    // No row ticked: nothing is sent.
+    rig.tick({});
+    rig.term(1).clear();
+    QVERIFY(rig.click(QStringLiteral("cmdGetTime")));
+    QVERIFY(rig.term(1).noMoreThan(0));
+}
+
+void TestCoreCommands::setTimeText_data()
+{
+    QTest::addColumn<int>("option");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("system time") << 0 << "2024-03-05 07:08:09";
+    QTest::newRow("06:29:50") << 1 << "2024-03-05 06:29:50";
+    QTest::newRow("23:59:50") << 4 << "2024-03-05 23:59:50";
+    QTest::newRow("08:29:50") << 8 << "2024-03-05 08:29:50";
+}
+
+void TestCoreCommands::setTimeText()
+{
+    QFETCH(int, option);
+    QFETCH(QString, text);
+    ConsoleRig rig(0);
+    rig.window().optSetTimeNow.at(option)->setChecked(true);
+    QCOMPARE(rig.window().setTimeText(QDateTime(QDate(2024, 3, 5), QTime(7, 8, 9))), text);
+}
+
+void TestCoreCommands::setTimeSendsTheChosenTestTime()
+{
+    ConsoleRig rig(2);
+    rig.window().optSetTimeNow.at(1)->setChecked(true);
+    const QDate today = QDate::currentDate();
+    QVERIFY(rig.click(QStringLiteral("cmdSetTime")));
+    QByteArray want;
+    want.append(char(today.year() - 2000)).append(char(today.month())).append(char(today.day()));
+    want.append(char(6)).append(char(29)).append(char(50));
+    for (int r = 1; r <= 2; ++r) {
+        QVERIFY(rig.term(r).waitForRequests(1));
+        QCOMPARE(rig.term(r).requests().at(0).code, 0x20);
+        QCOMPARE(dataOf(rig.term(r).requests().at(0)), want);
+    }
+    QVERIFY(rig.deliver(2, rig.reply(2, 0x20, 0xFF, "18 03 05 06 1D 32")));
+    QCOMPARE(rig.cell(2, frmPellix::colMessage), QStringLiteral("2024-03-05 06:29:50"));
+}
+
+void TestCoreCommands::clearRecordsAsksFirst_data()
+{
+    QTest::addColumn<bool>("ok");
+    QTest::newRow("OK") << true;
+    QTest::newRow("Cancel") << false;
+}
+
+void TestCoreCommands::clearRecordsAsksFirst()
+{
+    QFETCH(bool, ok);
+    ConsoleRig rig(2);
+    rig.boxes.answerNext(ok);
+    QVERIFY(rig.click(QStringLiteral("cmdClearRecords")));
+    QCOMPARE(rig.boxes.count(), 1);
+    QCOMPARE(rig.boxes.last().title, QStringLiteral("操作提示"));
+    QCOMPARE(rig.boxes.last().text, QStringLiteral("设备内的刷卡记录可自动覆盖存储，\r\n通常状况下无需清空记录。\r\n"
+                                                   "清空记录将不能再补采,是否要继续操作？"));
+    QCOMPARE(rig.boxes.last().icon, MessageBoxes::Icon::Warning);
+    if (!ok) {
+        QVERIFY(rig.term(1).noMoreThan(0));
+        QCOMPARE(rig.cell(1, frmPellix::colMessage), QString());
+        return;
+    }
+    for (int r = 1; r <= 2; ++r) {
+        QVERIFY(rig.term(r).waitForRequests(1));
+        QCOMPARE(rig.term(r).requests().at(0).code, 0x34);
+    }
+    QVERIFY(rig.deliver(1, rig.reply(1, 0x34, 0xFF, "")));
+    QCOMPARE(rig.cell(1, frmPellix::colMessage), QStringLiteral("操作成功！"));
+
+    // No row ticked: the question still comes first.
+    rig.tick({});
+    rig.boxes.answerNext(true);
+    QVERIFY(rig.click(QStringLiteral("cmdClearRecords")));
+    QCOMPARE(rig.boxes.count(), 2);
+}
+
+void TestCoreCommands::refusedRowStaysRedAndNextRowIsServed()
+{
+    // Row 1's port is no number: pointing its element fails; row 2 is still served.
+    ConsoleRig rig(2);
+    {
+        QSqlQuery q(ProgramDB());
+        q.prepare(QStringLiteral("UPDATE App_Device SET Port = NULL WHERE MAC = ?"));
+        q.addBindValue(ConsoleRig::macFor(1));
+        QVERIFY(q.exec());
+    }
+    rig.window().OnFormActivate();
+    QVERIFY(rig.click(QStringLiteral("cmdGetTime")));
+    QCOMPARE(rig.cell(1, frmPellix::colMessage), QStringLiteral("操作执行中..."));
+    QCOMPARE(rig.fore(1, frmPellix::colMessage), kColorRed);
+    QVERIFY(rig.window().txtMsg->text().startsWith(QStringLiteral("第1行设备：")));
+    QVERIFY(rig.term(2).waitForRequests(1));
+
+    // A password the method refuses: every row stays red, nothing is sent.
+    rig.term(2).clear();
+    rig.window().cmbPassWord->setEditText(QStringLiteral("12345G"));
+    QVERIFY(rig.click(QStringLiteral("cmdSetPassWord")));
+    QVERIFY(rig.term(2).noMoreThan(0));
+    QCOMPARE(rig.cell(2, frmPellix::colMessage), QStringLiteral("操作执行中..."));
+    QVERIFY(rig.window().txtMsg->text().startsWith(QStringLiteral("第2行设备：")));
+}
+
+void TestCoreCommands::badNumberFieldSendsNothing()
+{
+    ConsoleRig rig(1);
+    const QList<QPair<QString, QString>> cases{{"txtJD", "abc"}, {"txtJD", ""},
+                                               {"txtDelay", "256"}, {"txtBeep", "1.5"}};
+    for (const auto &c : cases) {
+        rig.boxes.clear();
+        QLineEdit *f = rig.find<QLineEdit>(c.first);
+        const QString before = f->text();
+        f->setText(c.second);
+        QVERIFY(rig.click(QStringLiteral("cmdBeep")));
+        QCOMPARE(rig.boxes.count(), 1);
+        QCOMPARE(rig.boxes.last().okCancel, false);
+        QCOMPARE(rig.cell(1, frmPellix::colMessage), QString());
+        f->setText(before);
+    }
+    QVERIFY(rig.term(1).noMoreThan(0));
+}
+
+void TestCoreCommands::relayTestTimerSendsRelayCommand()
+{
+    ConsoleRig rig(1);
+    rig.window().tmTestJD->setInterval(30);
+    QVERIFY(!rig.window().tmTestJD->isActive());
+    QVERIFY(rig.click(QStringLiteral("cmdRestJD")));
+    QVERIFY(rig.window().tmTestJD->isActive());
+    QCOMPARE(rig.window().cmdRestJD->text(), QStringLiteral("连续测试继电器开闭"));
+    QVERIFY(rig.term(1).waitForRequests(2));
+    QCOMPARE(rig.term(1).requests().at(1).code, 0x42);
+    QVERIFY(rig.click(QStringLiteral("cmdRestJD")));
+    QVERIFY(!rig.window().tmTestJD->isActive());
+
+    // Running with no row ticked: ticks send nothing.
+    rig.tick({});
+    rig.term(1).clear();
+    QVERIFY(rig.click(QStringLiteral("cmdRestJD")));
+    QVERIFY(rig.term(1).noMoreThan(0, 150));
+    QVERIFY(rig.click(QStringLiteral("cmdRestJD")));
+
+    // A field it cannot send stops the test with one box.
+    rig.tick({1});
+    rig.window().txtJD->setText(QStringLiteral("x"));
+    QVERIFY(rig.click(QStringLiteral("cmdRestJD")));
+    QTRY_VERIFY(!rig.window().tmTestJD->isActive());
+    QTest::qWait(100);
+    QCOMPARE(rig.boxes.count(), 1);
+    QVERIFY(rig.term(1).noMoreThan(0));
+}
+
+QTEST_MAIN(TestCoreCommands)
+#include "test_core_commands.moc"
