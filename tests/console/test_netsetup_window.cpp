@@ -480,8 +480,11 @@ private slots:
         rig.open();
         frmRavlon &w = *rig.w;
         QVERIFY(rig.term.waitForRequests(1));
-        if (listed)
+        if (listed) {
             rig.deliver(heartbeatFrame(kMacA, QStringLiteral("127.0.0.2")));
+            // Its acknowledgement must be in before the slate is wiped.
+            QVERIFY(rig.term.waitForRequests(2));
+        }
         rig.term.clear();
 
         emit w.Corvane->EventTimer(QStringLiteral("DEV_Search"));
@@ -596,7 +599,7 @@ private slots:
         QFETCH(bool, known);
         Rig rig;
         if (known)
-            addDevice(mac, QStringLiteral("10.1.1.1"), 1234);
+            addDevice(mac, QStringLiteral("127.0.0.32"), 1234);
         rig.sim.terminals[mac] = SimTerminal{mac};
         rig.open();
         frmRavlon &w = *rig.w;
@@ -739,7 +742,7 @@ private slots:
         frmRavlon &w = *rig.w;
         QVERIFY(rig.term.waitForRequests(1));
         w.VSGridDEV->addItem(QStringLiteral("X' OR '1'='1\t04\t01\t\t\t\t10.0.0.7\t10.0.0.7\t9999"));
-        addDevice(kMacA, QStringLiteral("10.0.0.1"), 20000);
+        addDevice(kMacA, QStringLiteral("127.0.0.31"), 20000); // a second search pass stays on loopback
         w.VSGridDEV->setRow(1);
         w.vsgDEV->setTextMatrix(4, 1, QStringLiteral("10.0.0.5"));
         w.vsgDEV->setTextMatrix(5, 1, QStringLiteral("20001"));
@@ -874,6 +877,40 @@ private slots:
             if (c == 0x02)
                 getIPs << c;
         QVERIFY(getIPs.size() >= 2);
+    }
+
+    // A matching that finds no address (or cannot probe) leaves the terminal alone: nothing
+    // is set, nothing registered, and its text is not covered by a success text.
+    void autoSetSkipsWhenMatchingGivesUp_data()
+    {
+        QTest::addColumn<int>("echo");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("no echo") << int(icmp::EchoResult::Unavailable)
+                                 << "自动分配失败：本机不允许发送ICMP回显请求，无法检测设备IP地址冲突！";
+        QTest::newRow("every address answers") << int(icmp::EchoResult::Answered)
+                                               << "自动分配失败：本网段内没有空闲的设备IP地址！";
+    }
+
+    void autoSetSkipsWhenMatchingGivesUp()
+    {
+        QFETCH(int, echo);
+        Rig rig;
+        rig.opts.commandTimeoutMs = 150;
+        rig.opts.probe = [echo](const QString &) { return icmp::EchoResult(echo); };
+        rig.sim.terminals[kMacA] = SimTerminal{kMacA};
+        rig.open();
+        frmRavlon &w = *rig.w;
+        QTRY_COMPARE(w.VSGridDEV->rows(), 2);
+        rig.term.clear();
+
+        QSignalSpy finished(&w, &frmRavlon::autoSetFinished);
+        w.cmdAutoOneKeySet->click();
+        QVERIFY(finished.wait(5000));
+        QVERIFY(!rig.codes().contains(0x01));
+        QVERIFY(!rig.codes().contains(0x10));
+        QCOMPARE(registeredRows().size(), 0);
+        QTEST(w.txtST->text(), "text");
+        QCOMPARE(w.statusColor(), kRed);
     }
 };
 
