@@ -1,3 +1,4 @@
+#include "console/widgets/SecretPresets.h"
 #include "console/main_window/ServicePanel.h"
 
 #include <QCheckBox>
@@ -66,17 +67,16 @@ ServicePanel::ServicePanel(frmPellix &host, QWidget *parent) : QWidget(parent), 
     lay->addWidget(redLabel(QStringLiteral("升级固件程序后，请执行此命令，注意此操作会清空机内的全部刷卡记录和卡片！"), this),
                    2, 1, 1, 3);
 
-    // Presets are a setting with no built-in value (Console/UserPasswords).
+    // Presets are a setting with no built-in value (Console/UserPasswords). They are listed
+    // under a name, the password itself kept as the entry's data: never on screen.
     cmbUserPW = new QComboBox(this);
     cmbUserPW->setObjectName(QStringLiteral("cmbUserPW"));
     cmbUserPW->setEditable(true);
+    cmbUserPW->setInsertPolicy(QComboBox::NoInsert);
     cmbUserPW->setStyleSheet(QStringLiteral("QComboBox { color: #FF8000; }"));
     cmbUserPW->setMinimumWidth(200);
     const QStringList presets = svc::userPasswordPresets(m_host.settings());
-    cmbUserPW->addItems(presets);
-    cmbUserPW->setCurrentIndex(presets.isEmpty() ? -1 : 0);
-    if (presets.isEmpty())
-        cmbUserPW->setEditText(QString());
+    secretpresets::fill(cmbUserPW, presets, 0);
     cmdUserPW = button("cmdUserPW", QStringLiteral("更改密码"), &ServicePanel::OnCmdUserPWClick);
     lay->addWidget(cmbUserPW, 3, 0);
     lay->addWidget(cmdUserPW, 3, 1);
@@ -137,9 +137,14 @@ void ServicePanel::OnCmdFormatSysClick()
     m_host.SendToSelectedDevices([](uTandrel &t) { t.DEVP2P_FormatDEV(); });
 }
 
+QString ServicePanel::chosenUserPW() const
+{
+    return secretpresets::chosen(cmbUserPW);
+}
+
 void ServicePanel::OnCmdUserPWClick()
 {
-    const QString text = cmbUserPW->currentText();
+    const QString text = chosenUserPW();
     // Checked before any row is marked: a text the control cannot encode, or no key to
     // encipher it with, would leave every row red without a word.
     if (!svc::userPasswordEncodable(text)) {

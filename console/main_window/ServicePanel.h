@@ -23,6 +23,10 @@ public:
     void OnCmdFormatSysClick();
     void OnCmdUserPWClick();
 
+    // The password cmbUserPW stands for: a preset's value when one of the presets is
+    // shown by its name, else the text as typed.
+    QString chosenUserPW() const;
+
     // Clicks counted on labInitTimes so far.
     qint32 revealCount() const { return m_revealCount; }
 

@@ -2,6 +2,7 @@
 // control tab (swipe interval, beeper, passwords, channel time zones, work mode, relay,
 // AD value, relay test).
 
+#include "console/widgets/SecretPresets.h"
 #include "console/main_window/frmPellix.h"
 
 #include <QComboBox>
@@ -144,9 +145,8 @@ QWidget *frmPellix::buildDevicePage()
     cmbPassWord->setEditable(true);
     const QStringList presets = m_settings.value(QString::fromLatin1(kPassWordsSetting))
                                     .split(QLatin1Char(','), Qt::SkipEmptyParts);
-    for (const QString &p : presets)
-        cmbPassWord->addItem(p.trimmed());
-    cmbPassWord->setEditText(presets.size() > 1 ? presets.at(1).trimmed() : QString());
+    // The second preset is the initial choice.
+    secretpresets::fill(cmbPassWord, presets, 1);
     cmdSetPassWord = makeButton(this, gBeep, "cmdSetPassWord", "设置超级密码",
                                 &frmPellix::OnCmdSetPassWordClick);
     cmdSetChannlePW = makeButton(this, gBeep, "cmdSetChannlePW", "设置开门密码",
@@ -289,7 +289,7 @@ void frmPellix::OnCmdBeepClick()
 
 void frmPellix::OnCmdSetPassWordClick()
 {
-    const QString pw = cmbPassWord->currentText();
+    const QString pw = secretpresets::chosen(cmbPassWord);
     SendToSelectedDevices([&](uTandrel &t) { t.DEVP2P_SetPassWord(pw); });
 }
 
@@ -298,7 +298,7 @@ void frmPellix::OnCmdSetChannlePWClick()
     const std::optional<int> channel = numberField(txtJD);
     if (!channel)
         return;
-    const QString pw = cmbPassWord->currentText();
+    const QString pw = secretpresets::chosen(cmbPassWord);
     SendToSelectedDevices([&](uTandrel &t) { t.DEVP2P_SetChannelPW(*channel, pw); });
 }
 

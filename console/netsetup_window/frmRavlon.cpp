@@ -222,9 +222,19 @@ void frmRavlon::buildLayout()
 
 void frmRavlon::connectEvents()
 {
-    // Choosing an entry, by the operator or from code, counts as a click.
+    // Choosing an entry, by the operator or from code, counts as a click; so does the
+    // operator choosing the entry already shown (activated alone, no index change).
     connect(cmbNetCards, &QComboBox::currentIndexChanged, this, [this] {
-        if (m_loaded)
+        if (!m_loaded)
+            return;
+        m_cardChangeSearched = true;
+        QTimer::singleShot(0, this, [this] { m_cardChangeSearched = false; });
+        guard([this] { OnCmbNetCardsClick(); });
+    });
+    connect(cmbNetCards, &QComboBox::activated, this, [this] {
+        const bool searched = m_cardChangeSearched;
+        m_cardChangeSearched = false;
+        if (m_loaded && !searched)
             guard([this] { OnCmbNetCardsClick(); });
     });
     connect(m_autoWatchdog, &QTimer::timeout, this, [this] {
@@ -511,9 +521,12 @@ void frmRavlon::OnCorvaneEventSearchDEV(const QString &strDEV_Name, const QStrin
     }
     const QString ip = Corvane->sockRemoteIP().toString();
     const QString port = QString::number(Corvane->sockRemotePort().toInt());
-    VSGridDEV->addItem(QStringList{mac, strDEV_Name, strDEV_SubName, strDEV_Edition, strDEV_Date, strDEV_PCB, ip,
-                                   ip, port, QStringLiteral("True")}
-                           .join(QLatin1Char('\t')));
+    // Cell by cell: the MAC is datagram text and may hold any character, a tab included.
+    const QString texts[] = {mac, strDEV_Name, strDEV_SubName, strDEV_Edition, strDEV_Date, strDEV_PCB, ip,
+                             ip, port, QStringLiteral("True")};
+    const int r = VSGridDEV->addItem(QString());
+    for (int c = colMAC; c <= colSameSegment; ++c)
+        VSGridDEV->setTextMatrix(r, c, texts[c]);
     setStatus(kTextSearchDone, kColorBlue);
 }
 

@@ -178,7 +178,8 @@ private:
     // True when the row was saved.
     bool RegisterDevice();
 
-    void OnCmdSetAsMyPCClick();
+    // False when the matching gave up (MatchResult::gaveUp).
+    bool OnCmdSetAsMyPCClick();
     void OnCmdAutoOneKeySetClick();
 
     // Runs a handler; nothing escapes into the event loop.
@@ -215,6 +216,8 @@ private:
     RavlonOptions m_opts;
     int m_sheetFixedCols = 1;
     bool m_loaded = false;
+    // The card box searched for a change of its entry in this turn of the event loop.
+    bool m_cardChangeSearched = false;
 
     AutoStep m_autoStep = AutoStep::Idle;
     int m_autoRows = 0;

@@ -104,6 +104,7 @@ MatchResult MatchParameters(QStringList &sheet, const LocalCard &pc,
 
     const std::optional<int> port = ChoosePCPort(sheet.at(RowPCPort), registered, sheet.at(RowMAC));
     if (!port) {
+        result.gaveUp = true;
         result.statusText = kTextNoFreePort;
         return result;
     }
@@ -123,9 +124,11 @@ MatchResult MatchParameters(QStringList &sheet, const LocalCard &pc,
         result.statusText = kTextCheckingAddresses;
         return result;
     case AddressChoice::NoFreeAddress:
+        result.gaveUp = true;
         result.statusText = kTextNoFreeAddress;
         return result;
     case AddressChoice::ProbeUnavailable:
+        result.gaveUp = true;
         result.statusText = kTextProbeUnavailable;
         return result;
     }

@@ -86,6 +86,9 @@ struct LocalCard
 struct MatchResult
 {
     bool done = false;
+    // No free port or address, or no echo could be sent: the sheet is not fit to be sent
+    // to the terminal (unlike an unreadable address, which the set button's checks catch).
+    bool gaveUp = false;
     // The status line afterwards; empty: unchanged.
     QString statusText;
     bool statusBlue = false;

@@ -17,11 +17,11 @@ const QString kTextSelectFirst = QStringLiteral("首先请在设备列表中选�
 
 // ---- matching ----
 
-void frmRavlon::OnCmdSetAsMyPCClick()
+bool frmRavlon::OnCmdSetAsMyPCClick()
 {
     if (currentRow() == 0) {
         setStatus(kTextSelectFirst, kColorRed);
-        return;
+        return true;
     }
     QStringList values;
     for (int r = 0; r < SheetRows; ++r)
@@ -40,13 +40,14 @@ void frmRavlon::OnCmdSetAsMyPCClick()
         // The registered terminals cannot be read: the ports are tidied, nothing is matched.
         setSheet(RowPCPort, NormalisePortText(values.at(RowPCPort)));
         setSheet(RowRTPCPort, NormalisePortText(values.at(RowRTPCPort)));
-        return;
+        return true;
     }
     for (int r = 0; r < SheetRows; ++r)
         if (sheet(r) != values.at(r))
             setSheet(r, values.at(r));
     if (!result.statusText.isEmpty())
         setStatus(result.statusText, result.statusBlue ? kColorBlue : kColorRed);
+    return !result.gaveUp;
 }
 
 // ---- AutoSet ----
@@ -56,8 +57,8 @@ void frmRavlon::OnCmdSetAsMyPCClick()
 // every change of them queues autoSetCheck(), which runs from the event loop, never inside
 // the control's event handler that set the flag. A step that times out is started again,
 // up to autoSetMaxTimeouts time-outs; a step that sends nothing (a terminal behind a
-// router, or a sheet value the set button refuses) and a step that keeps timing out skip
-// the terminal, so AutoSet always ends.
+// router, or a sheet value the set button refuses), a matching that gives up and a step
+// that keeps timing out skip the terminal, so AutoSet always ends.
 
 void frmRavlon::setReadDone()
 {
@@ -166,8 +167,13 @@ void frmRavlon::autoSetCheck()
         return;
     case AutoStep::Reading:
         if (blnReadDone) {
-            OnCmdSetAsMyPCClick();
             m_autoTimeouts = 0;
+            // A sheet the matching gave up on would set the terminal to half-matched values
+            // (new port, old PC address) and report success: skip it, its text stays.
+            if (!OnCmdSetAsMyPCClick()) {
+                autoSetSkip(QString());
+                return;
+            }
             autoSetSet();
             return;
         }

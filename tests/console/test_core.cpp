@@ -4,7 +4,9 @@
 #include <QtTest>
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDialog>
+#include <QListWidget>
 #include <QLineEdit>
 #include <QMenu>
 #include <QSqlQuery>
@@ -12,6 +14,7 @@
 
 #include "console/netsetup_window/frmRavlon.h"
 #include "console/store/frmDataAnalyse.h"
+#include "console/widgets/Inputs.h"
 #include "tests/console/ConsoleRig.h"
 #include "tests/console/NetsetupTestSupport.h"
 
@@ -61,6 +64,7 @@ private slots:
     void startUpRowKinds();
     void emptyDeviceTableLeavesOnlyTheTemplate();
     void activationRebuildsRowsAndResetsInputs();
+    void activationResetsThePanelInputs();
     void doubleClickTogglesTheSelectFlag();
     void resultGoesToTheElementsRow();
     void deleteAllDevices_data();
@@ -188,6 +192,66 @@ void TestCore::activationRebuildsRowsAndResetsInputs()
     QCOMPARE(rig.ctl(1)->TimerTag(), QString());
     QCOMPARE(rig.window().mebTimesOne->text(), QStringLiteral("00:00～23:59"));
     QCOMPARE(name->text(), QStringLiteral("  智能IC卡ARM刷卡机"));
+}
+
+void TestCore::activationResetsThePanelInputs()
+{
+    ConsoleRig rig(1);
+    frmPellix &w = rig.window();
+    auto *grid1 = w.findChild<FlexGrid *>(QStringLiteral("VSFlexGrid1"));
+    auto *records = w.findChild<QListWidget *>(QStringLiteral("lstRecordBeSaved"));
+    auto *times = w.findChild<QListWidget *>(QStringLiteral("lstTimes"));
+    QWidget *message = w.findChild<QWidget *>(QStringLiteral("txtMessage"));
+    QWidget *rtAck = w.findChild<QWidget *>(QStringLiteral("txtRTAck"));
+    const QStringList combos{"cmbKey", "cmbKeyAB", "cmbPos2", "cmbPos2Cls", "cmbCardClass"};
+    QVERIFY(grid1 && records && times && message && rtAck);
+    for (const QString &c : combos)
+        QVERIFY2(w.findChild<QComboBox *>(c), qPrintable(c));
+
+    // The load picked the first card class; activation leaves it alone.
+    auto *cardClass = w.findChild<QComboBox *>(QStringLiteral("cmbCardClass"));
+    QCOMPARE(cardClass->currentText(), QStringLiteral("卡类-0"));
+
+    // Change everything, then activate.
+    grid1->setTextMatrix(3, 4, QStringLiteral("True"));
+    grid1->setTextMatrix(0, 2, QStringLiteral("x"));
+    for (int i = 0; i < records->count(); ++i)
+        records->item(i)->setCheckState(Qt::Unchecked);
+    times->clear();
+    inputs::setTextOf(message, QStringLiteral("m"));
+    inputs::setTextOf(rtAck, QStringLiteral("r"));
+    for (const QString &c : combos) {
+        auto *box = w.findChild<QComboBox *>(c);
+        box->setCurrentIndex(box->count() - 1);
+    }
+    const int cardClassIndex = cardClass->currentIndex();
+    w.OnFormActivate();
+
+    QCOMPARE(grid1->rows(), 9);
+    QCOMPARE(grid1->cols(), 9);
+    for (int i = 1; i <= 8; ++i) {
+        QCOMPARE(grid1->textMatrix(0, i), QString::number(i - 1));
+        QCOMPARE(grid1->textMatrix(i, 0), QString::number(i - 1));
+        for (int c = 1; c <= 8; ++c)
+            QCOMPARE(grid1->textMatrix(i, c), QStringLiteral("False"));
+    }
+    QCOMPARE(records->count(), 8);
+    // A list with a check box per item: every item ticked.
+    for (int i = 0; i < records->count(); ++i)
+        QCOMPARE(records->item(i)->checkState(), Qt::Checked);
+    QCOMPARE(times->count(), 8);
+    for (int i = 0; i < 8; ++i)
+        QCOMPARE(times->item(i)->text(), QStringLiteral("时段-") + QString::number(i));
+    QCOMPARE(inputs::textOf(message),
+             QStringLiteral("每行可显示10个汉字,超出长度会自动换行.\r\n\r\n支持回车符和换行符."));
+    QCOMPARE(inputs::textOf(rtAck),
+             QStringLiteral("姓名: 实时姓名\r\n编号: CRC-12345\r\n由服务器实时控制\r\n通道 = 0 + 1"));
+    QCOMPARE(w.findChild<QComboBox *>(QStringLiteral("cmbKey"))->currentText(),
+             QStringLiteral("FFFFFFFFFFFF"));
+    QCOMPARE(w.findChild<QComboBox *>(QStringLiteral("cmbKeyAB"))->currentText(), QStringLiteral("KEYA"));
+    QCOMPARE(w.findChild<QComboBox *>(QStringLiteral("cmbPos2"))->currentText(), QStringLiteral("禁用"));
+    QCOMPARE(w.findChild<QComboBox *>(QStringLiteral("cmbPos2Cls"))->currentText(), QStringLiteral("是"));
+    QCOMPARE(cardClass->currentIndex(), cardClassIndex);
 }
 
 void TestCore::doubleClickTogglesTheSelectFlag()

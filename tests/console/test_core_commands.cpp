@@ -7,9 +7,11 @@
 #include <QPushButton>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <QSettings>
 #include <QSqlQuery>
 #include <QTimer>
 
+#include "console/widgets/SecretPresets.h"
 #include "console/widgets/Inputs.h"
 #include "tests/console/ConsoleRig.h"
 
@@ -28,6 +30,9 @@ class TestCoreCommands : public QObject
 private slots:
     void buttonRoundTrip_data();
     void buttonRoundTrip();
+    void argumentsComeFromTheirFields_data();
+    void argumentsComeFromTheirFields();
+    void passwordPresetsComeFromTheSettings();
     void onlyTickedRowsInRowOrder();
     void setTimeText_data();
     void setTimeText();
@@ -125,6 +130,71 @@ void TestCoreCommands::buttonRoundTrip()
     // The other row still waits.
     QCOMPARE(rig.cell(2, frmPellix::colMessage), QStringLiteral("操作执行中..."));
     QCOMPARE(rig.cell(2, frmPellix::colOnline), QStringLiteral("未知"));
+}
+
+void TestCoreCommands::argumentsComeFromTheirFields_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QByteArray>("data");
+
+    // Every field holds a value of its own (see the test), so a field read for another
+    // shows on the wire.
+    auto hex = [](const char *h) { return FakeTerminal::hexBytes(h); };
+    QTest::newRow("cmdSetRecordNo") << "cmdSetRecordNo" << hex("01 02");
+    QTest::newRow("cmdCardedInterval") << "cmdCardedInterval" << hex("70 11 01 00");
+    QTest::newRow("cmdBeep") << "cmdBeep" << hex("02 2C 01 07 03");
+    QTest::newRow("cmdSetPassWord") << "cmdSetPassWord" << hex("06 05 04 03 02 01");
+    QTest::newRow("cmdSetChannlePW") << "cmdSetChannlePW" << hex("02 06 05 04 03 02 01");
+    QTest::newRow("cmdTimesClear") << "cmdTimesClear" << hex("04 06");
+    QTest::newRow("cmdTimesGet") << "cmdTimesGet" << hex("04 06");
+    QTest::newRow("cmdTimesSet") << "cmdTimesSet" << hex("04 06 07 05 12 0A");
+    QTest::newRow("cmdGetChannelAD") << "cmdGetChannelAD" << hex("02");
+    QTest::newRow("cmdSetCtrlRemote") << "cmdSetCtrlRemote" << hex("02 01 09");
+    QTest::newRow("cmdGetCtrlRemote") << "cmdGetCtrlRemote" << hex("02");
+    QTest::newRow("cmdSetRelay") << "cmdSetRelay" << hex("02 00 09");
+}
+
+void TestCoreCommands::argumentsComeFromTheirFields()
+{
+    QFETCH(QString, button);
+    QFETCH(QByteArray, data);
+
+    ConsoleRig rig(1);
+    const QList<QPair<const char *, const char *>> fields{
+        {"txtRecordIndex", "513"}, {"txtCardInterval", "70000"}, {"txtJD", "2"},
+        {"txtBeep", "300"},        {"txtDelay", "7"},            {"txtChannelNo", "4"},
+        {"txtTimesIndex", "6"},    {"txtAutoDelay", "9"},        {"cmbPassWord", "654321"},
+        {"mebTimesOne", "07:05～18:10"}};
+    for (const auto &f : fields)
+        QVERIFY2(inputs::setTextOf(rig.find(QString::fromLatin1(f.first)), QString::fromUtf8(f.second)),
+                 f.first);
+    rig.window().optWorkMode.at(1)->setChecked(true);
+
+    QVERIFY(rig.click(button));
+    QVERIFY(rig.term(1).waitForRequests(1));
+    QVERIFY(rig.term(1).failures().isEmpty());
+    QCOMPARE(dataOf(rig.term(1).requests().at(0)), data);
+}
+
+void TestCoreCommands::passwordPresetsComeFromTheSettings()
+{
+    ConsoleRig rig(0);
+    {
+        QSettings ini(QDir(rig.dir.path()).filePath(QStringLiteral("Pellix.ini")),
+                      QSettings::IniFormat);
+        ini.setValue(QStringLiteral("Console/SuperPasswords"), QStringLiteral("135790,246801"));
+    }
+    frmPellix w(rig.settings);
+    QCOMPARE(w.cmbPassWord->count(), 2);
+    // Listed by name only: a preset password is never shown.
+    QCOMPARE(w.cmbPassWord->itemText(0), QStringLiteral("预设密码1"));
+    QCOMPARE(w.cmbPassWord->itemText(1), QStringLiteral("预设密码2"));
+    // The second preset is the initial choice, and its value is what is sent.
+    QCOMPARE(w.cmbPassWord->currentText(), QStringLiteral("预设密码2"));
+    QCOMPARE(secretpresets::chosen(w.cmbPassWord), QStringLiteral("246801"));
+    // No setting: no preset and nothing typed in.
+    QCOMPARE(rig.window().cmbPassWord->count(), 0);
+    QCOMPARE(rig.window().cmbPassWord->currentText(), QString());
 }
 
 void TestCoreCommands::onlyTickedRowsInRowOrder()

@@ -372,6 +372,12 @@ void TestEventsCardtest::bitGridClickAndPointer()
     const QRect cell = g->visualRect(g->model()->index(2 - g->fixedRows(), 3 - g->fixedCols()));
     QTest::mouseMove(g->viewport(), cell.center());
     QTRY_COMPARE(widgetText(rig, QStringLiteral("labCardID")), QStringLiteral("卡号：1226"));
+    // A real click on bit cell (3, 5) ticks exactly that bit; a second click clears it.
+    const QRect c35 = g->visualRect(g->model()->index(3 - g->fixedRows(), 5 - g->fixedCols()));
+    QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, c35.center());
+    QCOMPARE(rig.window().bitGridBlockText(), QStringLiteral("0000100000000000"));
+    QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, c35.center() + QPoint(0, 1));
+    QCOMPARE(rig.window().bitGridBlockText(), QStringLiteral("0000000000000000"));
 }
 
 void TestEventsCardtest::relayTestTimer()

@@ -2,6 +2,7 @@
 
 #include <QtTest>
 
+#include <QCryptographicHash>
 #include <QDateEdit>
 
 #include "tests/console/test_events_support.h"
@@ -68,6 +69,17 @@ QString methodOf(const Answer &a)
     if (a.code == 0x04)
         return QStringLiteral("RTACK");
     return a.rest.size() == 18 ? QStringLiteral("ByPW") : QStringLiteral("PosACK");
+}
+
+// The two password digests of a ByPW answer: txtRT_PW(0) first, then txtRT_PW(1).
+QByteArray digests(const QString &pw0, const QString &pw1)
+{
+    auto d = [](const QString &pw) {
+        return QCryptographicHash::hash(pw.rightJustified(6, QLatin1Char('0')).toLatin1(),
+                                        QCryptographicHash::Md5)
+            .left(8);
+    };
+    return d(pw0) + d(pw1);
 }
 
 } // namespace
@@ -160,6 +172,8 @@ void TestEventsRealtime::swipe()
                          a.interval}),
              fields);
     QVERIFY(a.rest.endsWith(QByteArray("A\0", 2)));
+    if (method == QLatin1String("ByPW"))
+        QCOMPARE(a.rest.left(16), digests(s.pw0, s.pw1));
 }
 
 void TestEventsRealtime::swipeFillsCardBoxesEvenWhenStopped()
@@ -226,6 +240,8 @@ void TestEventsRealtime::delayRequest()
     QCOMPARE((QList<int>{int(a.account), int(a.pay), a.relay, a.beep, a.beepDelay, a.beepCount,
                          a.interval}),
              (QList<int>{int(kNow + 180), int(kNow + 180), relay, 300, 0, 1, 3}));
+    if (method == QLatin1String("ByPW"))
+        QCOMPARE(a.rest.left(16), digests(s.pw0, s.pw1));
 }
 
 void TestEventsRealtime::payment_data()

@@ -370,6 +370,35 @@ private slots:
         QCOMPARE(rig.w->cmbNetCards->currentText(), QStringLiteral("198.51.100.77"));
     }
 
+    // Every choice in the card box searches once: the entry shown chosen again, or another
+    // entry (its index change and its activation are one choice).
+    void cardBoxChoiceSearches_data()
+    {
+        QTest::addColumn<bool>("otherEntry");
+        QTest::newRow("same entry again") << false;
+        QTest::newRow("another entry") << true;
+    }
+
+    void cardBoxChoiceSearches()
+    {
+        QFETCH(bool, otherEntry);
+        Rig rig;
+        rig.open();
+        frmRavlon &w = *rig.w;
+        QVERIFY(rig.term.waitForRequests(1));
+        rig.term.clear();
+        int index = w.cmbNetCards->currentIndex();
+        if (otherEntry) {
+            w.cmbNetCards->addItem(QStringLiteral("127.0.0.1"));
+            index = w.cmbNetCards->count() - 1;
+            w.cmbNetCards->setCurrentIndex(index);
+        }
+        emit w.cmbNetCards->activated(index);
+        QVERIFY(rig.term.waitForRequests(1));
+        QCOMPARE(rig.term.requests().first().code, 0x00);
+        QVERIFY(rig.term.noMoreThan(1));
+    }
+
     // The search leaves from the chosen card as a broadcast to MAC FFFFFFFFFFFF; answers
     // list the terminals.
     void search()
@@ -401,6 +430,15 @@ private slots:
         // A second answer of a listed terminal adds no row.
         rig.deliver(Simulator::searchAnswer(kMacA));
         QCOMPARE(w.VSGridDEV->rows(), 2);
+
+        // A MAC field with a tab in it stays in column 0.
+        QString odd = Simulator::searchAnswer(kMacB);
+        odd[8] = QLatin1Char('\t');
+        rig.deliver(odd);
+        QCOMPARE(w.VSGridDEV->rows(), 3);
+        QCOMPARE(rig.cell(2, Col::colMAC), odd.mid(6, 12));
+        for (int c = 1; c < expected.size(); ++c)
+            QCOMPARE(rig.cell(2, c), expected.at(c));
     }
 
     // A heartbeat is acknowledged to its sender and adds or updates its row.

@@ -275,20 +275,36 @@ void TestServicePanels::userPassword()
     ConsoleRig rig(2);
     auto *cmb = rig.find<QComboBox>(QStringLiteral("cmbUserPW"));
     QCOMPARE(cmb->count(), 3);
-    QCOMPARE(cmb->currentText(), QStringLiteral("01 23 45 67 89 AB CD EF"));
+    // The presets are secrets: listed by name, their values never on screen.
+    for (int i = 0; i < cmb->count(); ++i) {
+        QCOMPARE(cmb->itemText(i), QStringLiteral("预设密码%1").arg(i + 1));
+        QVERIFY(!cmb->itemText(i).contains(QStringLiteral("23 45")));
+    }
+    QCOMPARE(cmb->currentText(), QStringLiteral("预设密码1"));
 
-    QVERIFY(rig.click(QStringLiteral("cmdUserPW")));
     const auto des = libload::entryAs<PellixDesSysFn>(libload::kCipherLibrary, "SysCommDes");
-    const QByteArray plain = hex("01 23 45 67 89 AB CD EF");
-    QByteArray sealed(8, '\0');
-    des(reinterpret_cast<const unsigned char *>(plain.constData()),
-        reinterpret_cast<unsigned char *>(sealed.data()));
-    QVERIFY(sealed != plain);
+    auto sealedOf = [&des](const char *pairs) {
+        const QByteArray plain = hex(pairs);
+        QByteArray sealed(8, '\0');
+        des(reinterpret_cast<const unsigned char *>(plain.constData()),
+            reinterpret_cast<unsigned char *>(sealed.data()));
+        return sealed;
+    };
+    QVERIFY(sealedOf("01 23 45 67 89 AB CD EF") != hex("01 23 45 67 89 AB CD EF"));
+
+    // The first preset, then one typed by the operator (sent as typed).
+    QVERIFY(rig.click(QStringLiteral("cmdUserPW")));
     for (int r = 1; r <= 2; ++r) {
         QVERIFY(rig.term(r).waitForRequests(1));
         const RecordedRequest &q = rig.term(r).requests().at(0);
         QCOMPARE(q.code, 0x11);
-        QCOMPARE(data(q), sealed);
+        QCOMPARE(data(q), sealedOf("01 23 45 67 89 AB CD EF"));
+    }
+    cmb->setEditText(QStringLiteral("0F 1E 2D 3C 4B 5A 69 78"));
+    QVERIFY(rig.click(QStringLiteral("cmdUserPW")));
+    for (int r = 1; r <= 2; ++r) {
+        QVERIFY(rig.term(r).waitForRequests(2));
+        QCOMPARE(data(rig.term(r).requests().at(1)), sealedOf("0F 1E 2D 3C 4B 5A 69 78"));
     }
 }
 

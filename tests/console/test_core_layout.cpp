@@ -1,0 +1,60 @@
+// The main window's resize rules on a screen of known size: a maximise request never keeps
+// the window maximised.
+
+#include <QtTest>
+
+#include <QScreen>
+#include <QTabWidget>
+
+#include "tests/console/ConsoleRig.h"
+
+class TestCoreLayout : public QObject
+{
+    Q_OBJECT
+private slots:
+    void maximiseBecomesTallNormalWindow();
+};
+
+void TestCoreLayout::maximiseBecomesTallNormalWindow()
+{
+    // The screen is 12000 twips (800 pixels) high.
+    const QRect avail = QGuiApplication::primaryScreen()->availableGeometry();
+    QCOMPARE(avail.height(), 800);
+    ConsoleRig rig(1);
+    frmPellix &w = rig.window();
+    w.move(40, 60);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QCOMPARE(w.height(), 10110 / 15);
+    const int gridBefore = w.VSGridDEV->height();
+    w.showMaximized();
+    QTRY_VERIFY(!(w.windowState() & Qt::WindowMaximized));
+    QCOMPARE(w.width(), 15600 / 15);
+    // 800 less the 500 twips gap, at the top of the screen.
+    QTRY_COMPARE(w.height(), 800 - 500 / 15);
+    QCOMPARE(w.y(), avail.top());
+    QTRY_COMPARE(w.VSGridDEV->height() - gridBefore, w.height() - 10110 / 15);
+}
+
+int main(int argc, char *argv[])
+{
+    // A screen of the size the resize rules are checked against.
+    QTemporaryDir dir;
+    if (!dir.isValid())
+        return 1;
+    const QString config = dir.filePath(QStringLiteral("screen.json"));
+    {
+        QFile f(config);
+        if (!f.open(QIODevice::WriteOnly))
+            return 1;
+        f.write(R"({"screens":[{"name":"s","x":0,"y":0,"width":1200,"height":800,)"
+                R"("logicalDpi":96,"logicalBaseDpi":96,"dpr":1}]})");
+    }
+    qputenv("QT_QPA_PLATFORM", QByteArray("offscreen:configfile=") + config.toLocal8Bit());
+    QApplication app(argc, argv);
+    TestCoreLayout t;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&t, argc, argv);
+}
+
+#include "test_core_layout.moc"
