@@ -31,6 +31,15 @@ QPushButton *struckThrough(QPushButton *b)
     return b;
 }
 
+// A card command that feeds the continuous test and is re-sent under retryTag on time-out.
+frmPellix::SendOptions testCardOptions(qint32 card, const QString &retryTag)
+{
+    frmPellix::SendOptions opts;
+    opts.testCard = QVariant(card);
+    opts.retryTag = retryTag;
+    return opts;
+}
+
 } // namespace
 
 CardPanel::CardPanel(frmPellix &host, QWidget *parent) : QWidget(parent), m_host(host)
@@ -241,6 +250,17 @@ std::optional<qint32> CardPanel::channelArgument()
     return channel;
 }
 
+std::optional<std::pair<qint32, qint32>> CardPanel::cardAndChannelArguments()
+{
+    const auto card = cardArgument();
+    if (!card)
+        return std::nullopt;
+    const auto channel = channelArgument();
+    if (!channel)
+        return std::nullopt;
+    return std::pair{*card, *channel};
+}
+
 QList<bool> CardPanel::timeZoneSelection() const
 {
     QList<bool> selected;
@@ -274,10 +294,8 @@ void CardPanel::sendAllChannel(bool edit)
     const QString times = cards::TimeZoneString(timeZoneByte(edit ? 8 : 4));
     const int rights = cards::AllChannelRights(purviewTicked());
     const qint32 c = *card;
-    frmPellix::SendOptions opts;
-    opts.testCard = QVariant(c);
-    opts.retryTag = edit ? cards::TagEditCardToAllChannel(c, times)
-                         : cards::TagAddCardToAllChannel(c, times);
+    const frmPellix::SendOptions opts = testCardOptions(
+        c, edit ? cards::TagEditCardToAllChannel(c, times) : cards::TagAddCardToAllChannel(c, times));
     m_host.SendToSelectedDevices(
         [&](uTandrel &t) {
             if (edit)
@@ -298,10 +316,9 @@ void CardPanel::sendBlock(bool edit)
         return;
     const cards::CardBlock block =
         cards::BlockOfFive(*card, cards::AllChannelRights(purviewTicked()));
-    frmPellix::SendOptions opts;
-    opts.testCard = QVariant(*card);
-    opts.retryTag = edit ? cards::TagEditCardsBlockToAllChannel(block)
-                         : cards::TagAddCardsBlockToAllChannel(block);
+    const frmPellix::SendOptions opts =
+        testCardOptions(*card, edit ? cards::TagEditCardsBlockToAllChannel(block)
+                                    : cards::TagAddCardsBlockToAllChannel(block));
     m_host.SendToSelectedDevices(
         [&](uTandrel &t) {
             if (edit)
@@ -323,10 +340,8 @@ void CardPanel::OnCmdGetCardAtAllChannelClick()
     if (!card)
         return;
     const qint32 c = *card;
-    frmPellix::SendOptions opts;
-    opts.testCard = QVariant(c);
-    opts.retryTag = cards::TagGetCardAtAllChannel(c);
-    m_host.SendToSelectedDevices([c](uTandrel &t) { t.DEVP2P_GetCardAtAllChannel(c); }, opts);
+    m_host.SendToSelectedDevices([c](uTandrel &t) { t.DEVP2P_GetCardAtAllChannel(c); },
+                                 testCardOptions(c, cards::TagGetCardAtAllChannel(c)));
 }
 
 void CardPanel::OnCmdAddCardNameClick()
@@ -360,21 +375,17 @@ void CardPanel::OnCmdAddCardNameClick()
 
 void CardPanel::sendSingleChannel(bool edit)
 {
-    const auto card = cardArgument();
-    if (!card)
+    const auto args = cardAndChannelArguments();
+    if (!args)
         return;
-    const auto channel = channelArgument();
-    if (!channel)
-        return;
+    const auto [c, ch] = *args;
     const quint8 zones = timeZoneByte(4);
     // The add reads its time-zone text as decimal, the edit as hexadecimal.
     const QString times = edit ? cards::TimeZoneHexText(zones) : cards::TimeZoneDecimalText(zones);
     const int purview = cards::SingleChannelRights(purviewTicked());
-    const qint32 c = *card, ch = *channel;
-    frmPellix::SendOptions opts;
-    opts.testCard = QVariant(c);
-    opts.retryTag = edit ? cards::TagEditCardAtChannelNo(ch, c, times, purview)
-                         : cards::TagAddCardToChannelNo(ch, c, times, purview);
+    const frmPellix::SendOptions opts =
+        testCardOptions(c, edit ? cards::TagEditCardAtChannelNo(ch, c, times, purview)
+                                : cards::TagAddCardToChannelNo(ch, c, times, purview));
     m_host.SendToSelectedDevices(
         [&](uTandrel &t) {
             if (edit)
@@ -390,17 +401,12 @@ void CardPanel::OnCmdCardEditClick() { sendSingleChannel(true); }
 
 void CardPanel::OnCmdCardGetClick()
 {
-    const auto card = cardArgument();
-    if (!card)
+    const auto args = cardAndChannelArguments();
+    if (!args)
         return;
-    const auto channel = channelArgument();
-    if (!channel)
-        return;
-    const qint32 c = *card, ch = *channel;
-    frmPellix::SendOptions opts;
-    opts.testCard = QVariant(c);
-    opts.retryTag = cards::TagGetCardAtChannelNo(ch, c);
-    m_host.SendToSelectedDevices([=](uTandrel &t) { t.DEVP2P_GetCardAtChannelNo(ch, c); }, opts);
+    const auto [c, ch] = *args;
+    m_host.SendToSelectedDevices([c, ch](uTandrel &t) { t.DEVP2P_GetCardAtChannelNo(ch, c); },
+                                 testCardOptions(c, cards::TagGetCardAtChannelNo(ch, c)));
 }
 
 void CardPanel::OnCmdCardDelClick()

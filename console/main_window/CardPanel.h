@@ -10,6 +10,7 @@
 #include <QWidget>
 
 #include <optional>
+#include <utility>
 
 class QCheckBox;
 class QComboBox;
@@ -83,6 +84,8 @@ private:
     QPushButton *button(const char *name, const QString &caption, void (CardPanel::*handler)());
     quint8 timeZoneByte(int itemsRead) const;
     std::optional<qint32> channelArgument();
+    // The card, then the channel: nothing once one of them is refused.
+    std::optional<std::pair<qint32, qint32>> cardAndChannelArguments();
     void sendAllChannel(bool edit);
     void sendBlock(bool edit);
     void sendSingleChannel(bool edit);

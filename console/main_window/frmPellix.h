@@ -18,6 +18,8 @@
 #include <QPointer>
 #include <QVariant>
 
+#include <array>
+#include <cstddef>
 #include <functional>
 #include <optional>
 
@@ -117,6 +119,21 @@ public:
     // when it is no whole number within [min, max].
     std::optional<int> numberField(QLineEdit *field, qint64 min = INT32_MIN,
                                    qint64 max = INT32_MAX);
+
+    // numberField on each field in turn; nothing once one of them is refused, so only
+    // that one's box is shown.
+    template <std::size_t N>
+    std::optional<std::array<int, N>> numberFields(QLineEdit *const (&fields)[N])
+    {
+        std::array<int, N> values{};
+        for (std::size_t i = 0; i < N; ++i) {
+            const std::optional<int> v = numberField(fields[i]);
+            if (!v)
+                return std::nullopt;
+            values[i] = *v;
+        }
+        return values;
+    }
 
     // ---- load, activation, grid (start-up) --------------------------------------------
     void OnFormLoad();
@@ -337,6 +354,11 @@ public:
     // Tag and timer armed, then the command on the row's element.
     void cardAnswerResend(int index, const QString &tag,
                           const std::function<void(uTandrel &)> &send);
+    // A single-card answer's test step: advance; when the test goes on, the next card is
+    // sent under the retry tag of method and tagParts(card).
+    void cardAnswerNext(int index, bool mayRandom, const QString &method,
+                        const std::function<QStringList(qint32 card)> &tagParts,
+                        const std::function<void(uTandrel &, qint32 card)> &send);
     void cardBlockAnswer(int index, bool add, const QList<int> &CardID,
                          const QStringList &AllPurviewTimes, const QList<int> &AllPurviews);
     // ---- end: cardtest ----

@@ -111,49 +111,57 @@ void frmPellix::cardAnswerResend(int index, const QString &tag,
     send(*ctl);
 }
 
+void frmPellix::cardAnswerNext(int index, bool mayRandom, const QString &method,
+                               const std::function<QStringList(qint32 card)> &tagParts,
+                               const std::function<void(uTandrel &, qint32 card)> &send)
+{
+    std::optional<qint32> card;
+    if (!cardAnswerAdvance(index, 1, mayRandom, card) || !card)
+        return;
+    const qint32 c = *card;
+    cardAnswerResend(index, evh::RetryTag(method, tagParts(c)), [&](uTandrel &t) { send(t, c); });
+}
+
 // ---- the nine answers ---------------------------------------------------------------------
 
 void frmPellix::OnTandrelEventP2PAddCardToChannelNo(int index, int ChannelNo, int CardID,
                                                     const QString &PurviewTimes, int Purview)
 {
     cardAnswerShow(index, evh::ChannelCardAnswerText(ChannelNo, CardID, PurviewTimes, Purview));
-    std::optional<qint32> card;
-    if (!cardAnswerAdvance(index, 1, false, card) || !card)
-        return;
-    const QString tag = evh::RetryTag(QStringLiteral("DEVP2P_AddCardToChannelNo"),
-                                      {QString::number(ChannelNo), QString::number(*card),
-                                       PurviewTimes, QString::number(Purview)});
-    cardAnswerResend(index, tag, [&](uTandrel &c) {
-        c.DEVP2P_AddCardToChannelNo(ChannelNo, *card, PurviewTimes, Purview);
-    });
+    cardAnswerNext(
+        index, false, QStringLiteral("DEVP2P_AddCardToChannelNo"),
+        [&](qint32 card) {
+            return QStringList{QString::number(ChannelNo), QString::number(card), PurviewTimes,
+                               QString::number(Purview)};
+        },
+        [&](uTandrel &c, qint32 card) {
+            c.DEVP2P_AddCardToChannelNo(ChannelNo, card, PurviewTimes, Purview);
+        });
 }
 
 void frmPellix::OnTandrelEventP2PEditCardAtChannelNo(int index, int ChannelNo, int CardID,
                                                      const QString &PurviewTimes, int Purview)
 {
     cardAnswerShow(index, evh::ChannelCardAnswerText(ChannelNo, CardID, PurviewTimes, Purview));
-    std::optional<qint32> card;
-    if (!cardAnswerAdvance(index, 1, true, card) || !card)
-        return;
-    const QString tag = evh::RetryTag(QStringLiteral("DEVP2P_EditCardAtChannelNo"),
-                                      {QString::number(ChannelNo), QString::number(*card),
-                                       PurviewTimes, QString::number(Purview)});
-    cardAnswerResend(index, tag, [&](uTandrel &c) {
-        c.DEVP2P_EditCardAtChannelNo(ChannelNo, *card, PurviewTimes, Purview);
-    });
+    cardAnswerNext(
+        index, true, QStringLiteral("DEVP2P_EditCardAtChannelNo"),
+        [&](qint32 card) {
+            return QStringList{QString::number(ChannelNo), QString::number(card), PurviewTimes,
+                               QString::number(Purview)};
+        },
+        [&](uTandrel &c, qint32 card) {
+            c.DEVP2P_EditCardAtChannelNo(ChannelNo, card, PurviewTimes, Purview);
+        });
 }
 
 void frmPellix::OnTandrelEventP2PGetCardAtChannelNo(int index, int ChannelNo, int CardID,
                                                     const QString &PurviewTimes, int Purview)
 {
     cardAnswerShow(index, evh::ChannelCardAnswerText(ChannelNo, CardID, PurviewTimes, Purview));
-    std::optional<qint32> card;
-    if (!cardAnswerAdvance(index, 1, false, card) || !card)
-        return;
-    const QString tag = evh::RetryTag(QStringLiteral("DEVP2P_GetCardAtChannelNo"),
-                                      {QString::number(ChannelNo), QString::number(*card)});
-    cardAnswerResend(index, tag,
-                     [&](uTandrel &c) { c.DEVP2P_GetCardAtChannelNo(ChannelNo, *card); });
+    cardAnswerNext(
+        index, false, QStringLiteral("DEVP2P_GetCardAtChannelNo"),
+        [&](qint32 card) { return QStringList{QString::number(ChannelNo), QString::number(card)}; },
+        [&](uTandrel &c, qint32 card) { c.DEVP2P_GetCardAtChannelNo(ChannelNo, card); });
 }
 
 void frmPellix::OnTandrelEventP2PAddCardToAllChannel(int index, int CardID,
@@ -161,14 +169,12 @@ void frmPellix::OnTandrelEventP2PAddCardToAllChannel(int index, int CardID,
                                                      int AllPurviews)
 {
     cardAnswerShow(index, evh::AllChannelAnswerText(CardID, AllPurviewTimes, AllPurviews));
-    std::optional<qint32> card;
-    if (!cardAnswerAdvance(index, 1, false, card) || !card)
-        return;
-    const QString tag = evh::RetryTag(QStringLiteral("DEVP2P_AddCardToAllChannel"),
-                                      {QString::number(*card), AllPurviewTimes,
-                                       QString::number(AllPurviews)});
-    cardAnswerResend(index, tag,
-                     [&](uTandrel &c) { c.DEVP2P_AddCardToAllChannel(*card, AllPurviewTimes, 255); });
+    cardAnswerNext(
+        index, false, QStringLiteral("DEVP2P_AddCardToAllChannel"),
+        [&](qint32 card) {
+            return QStringList{QString::number(card), AllPurviewTimes, QString::number(AllPurviews)};
+        },
+        [&](uTandrel &c, qint32 card) { c.DEVP2P_AddCardToAllChannel(card, AllPurviewTimes, 255); });
 }
 
 void frmPellix::OnTandrelEventP2PEditCardToAllChannel(int index, int CardID,
@@ -176,15 +182,12 @@ void frmPellix::OnTandrelEventP2PEditCardToAllChannel(int index, int CardID,
                                                       int AllPurviews)
 {
     cardAnswerShow(index, evh::AllChannelAnswerText(CardID, AllPurviewTimes, AllPurviews));
-    std::optional<qint32> card;
-    if (!cardAnswerAdvance(index, 1, false, card) || !card)
-        return;
-    const QString tag = evh::RetryTag(QStringLiteral("DEVP2P_EditCardToAllChannel"),
-                                      {QString::number(*card), AllPurviewTimes,
-                                       QString::number(AllPurviews)});
-    cardAnswerResend(index, tag, [&](uTandrel &c) {
-        c.DEVP2P_EditCardToAllChannel(*card, AllPurviewTimes, 255);
-    });
+    cardAnswerNext(
+        index, false, QStringLiteral("DEVP2P_EditCardToAllChannel"),
+        [&](qint32 card) {
+            return QStringList{QString::number(card), AllPurviewTimes, QString::number(AllPurviews)};
+        },
+        [&](uTandrel &c, qint32 card) { c.DEVP2P_EditCardToAllChannel(card, AllPurviewTimes, 255); });
 }
 
 void frmPellix::OnTandrelEventP2PEditCardToAllChannelVemra(int index, int CardID,
@@ -194,14 +197,12 @@ void frmPellix::OnTandrelEventP2PEditCardToAllChannelVemra(int index, int CardID
 {
     Q_UNUSED(AllPurviews);
     cardAnswerShow(index, evh::VemraAnswerText(CardID, TheName, TheOneLife));
-    std::optional<qint32> card;
-    if (!cardAnswerAdvance(index, 1, false, card) || !card)
-        return;
-    const QString tag = evh::RetryTag(QStringLiteral("DEVP2P_EditCardToAllChannelVemra"),
-                                      {QString::number(*card), TheName, TheOneLife});
-    cardAnswerResend(index, tag, [&](uTandrel &c) {
-        c.DEVP2P_EditCardToAllChannelVemra(*card, TheName, TheOneLife, 0);
-    });
+    cardAnswerNext(
+        index, false, QStringLiteral("DEVP2P_EditCardToAllChannelVemra"),
+        [&](qint32 card) { return QStringList{QString::number(card), TheName, TheOneLife}; },
+        [&](uTandrel &c, qint32 card) {
+            c.DEVP2P_EditCardToAllChannelVemra(card, TheName, TheOneLife, 0);
+        });
 }
 
 void frmPellix::OnTandrelEventP2PGetCardAtAllChannel(int index, int CardID,
@@ -211,12 +212,10 @@ void frmPellix::OnTandrelEventP2PGetCardAtAllChannel(int index, int CardID,
     cardAnswerShow(index, evh::AllChannelAnswerText(CardID, AllPurviewTimes, AllPurviews));
     // The block read shows its result here, test or no test.
     fillBitGrid(AllPurviewTimes);
-    std::optional<qint32> card;
-    if (!cardAnswerAdvance(index, 1, false, card) || !card)
-        return;
-    const QString tag =
-        evh::RetryTag(QStringLiteral("DEVP2P_GetCardAtAllChannel"), {QString::number(*card)});
-    cardAnswerResend(index, tag, [&](uTandrel &c) { c.DEVP2P_GetCardAtAllChannel(*card); });
+    cardAnswerNext(
+        index, false, QStringLiteral("DEVP2P_GetCardAtAllChannel"),
+        [](qint32 card) { return QStringList{QString::number(card)}; },
+        [](uTandrel &c, qint32 card) { c.DEVP2P_GetCardAtAllChannel(card); });
 }
 
 void frmPellix::cardBlockAnswer(int index, bool add, const QList<int> &CardID,

@@ -273,17 +273,15 @@ void frmPellix::OnCmdCardedIntervalClick()
 
 void frmPellix::OnCmdBeepClick()
 {
-    const std::optional<int> channel = numberField(txtJD);
-    if (!channel)
+    const auto v = numberFields({txtJD, txtBeep});
+    if (!v)
         return;
-    const std::optional<int> beepMs = numberField(txtBeep);
-    if (!beepMs)
-        return;
+    const auto [channel, beepMs] = *v;
     const std::optional<int> delay = numberField(txtDelay, 0, 255);
     if (!delay)
         return;
     SendToSelectedDevices([&](uTandrel &t) {
-        t.DEVP2P_Beep(*channel, *beepMs, quint8(*delay), quint8(3));
+        t.DEVP2P_Beep(channel, beepMs, quint8(*delay), quint8(3));
     });
 }
 
@@ -304,36 +302,30 @@ void frmPellix::OnCmdSetChannlePWClick()
 
 void frmPellix::OnCmdTimesClearClick()
 {
-    const std::optional<int> channel = numberField(txtChannelNo);
-    if (!channel)
+    const auto v = numberFields({txtChannelNo, txtTimesIndex});
+    if (!v)
         return;
-    const std::optional<int> index = numberField(txtTimesIndex);
-    if (!index)
-        return;
-    SendToSelectedDevices([&](uTandrel &t) { t.DEVP2P_DelTheTimesAtChannelNo(*channel, *index); });
+    const auto [channel, index] = *v;
+    SendToSelectedDevices([&](uTandrel &t) { t.DEVP2P_DelTheTimesAtChannelNo(channel, index); });
 }
 
 void frmPellix::OnCmdTimesGetClick()
 {
-    const std::optional<int> channel = numberField(txtChannelNo);
-    if (!channel)
+    const auto v = numberFields({txtChannelNo, txtTimesIndex});
+    if (!v)
         return;
-    const std::optional<int> index = numberField(txtTimesIndex);
-    if (!index)
-        return;
-    SendToSelectedDevices([&](uTandrel &t) { t.DEVP2P_GetTimesAtChannelNo(*channel, *index); });
+    const auto [channel, index] = *v;
+    SendToSelectedDevices([&](uTandrel &t) { t.DEVP2P_GetTimesAtChannelNo(channel, index); });
 }
 
 void frmPellix::OnCmdTimesSetClick()
 {
-    const std::optional<int> channel = numberField(txtChannelNo);
-    if (!channel)
+    const auto v = numberFields({txtChannelNo, txtTimesIndex});
+    if (!v)
         return;
-    const std::optional<int> index = numberField(txtTimesIndex);
-    if (!index)
-        return;
+    const auto [channel, index] = *v;
     const QString times = mebTimesOne->text();
-    SendToSelectedDevices([&](uTandrel &t) { t.DEVP2P_AddTimesToChannelNo(*channel, *index, times); });
+    SendToSelectedDevices([&](uTandrel &t) { t.DEVP2P_AddTimesToChannelNo(channel, index, times); });
 }
 
 void frmPellix::OnCmdGetChannelADClick()
@@ -346,17 +338,15 @@ void frmPellix::OnCmdGetChannelADClick()
 
 void frmPellix::OnCmdSetCtrlRemoteClick()
 {
-    const std::optional<int> channel = numberField(txtJD);
-    if (!channel)
+    const auto v = numberFields({txtJD, txtAutoDelay});
+    if (!v)
         return;
-    const std::optional<int> delay = numberField(txtAutoDelay);
-    if (!delay)
-        return;
+    const auto [channel, delay] = *v;
     int mode = 0;
     for (int i = 0; i < optWorkMode.size(); ++i)
         if (optWorkMode.at(i)->isChecked())
             mode = i;
-    SendToSelectedDevices([&](uTandrel &t) { t.DEVP2P_SetChannelWorkMode(*channel, mode, *delay); });
+    SendToSelectedDevices([&](uTandrel &t) { t.DEVP2P_SetChannelWorkMode(channel, mode, delay); });
 }
 
 void frmPellix::OnCmdGetCtrlRemoteClick()
@@ -374,14 +364,12 @@ void frmPellix::OnCmdSetRelayClick()
     if (tmTestJD->isActive()
         && (!inputs::wholeNumber(txtJD->text()) || !inputs::wholeNumber(txtAutoDelay->text())))
         tmTestJD->stop();
-    const std::optional<int> channel = numberField(txtJD);
-    if (!channel)
+    const auto v = numberFields({txtJD, txtAutoDelay});
+    if (!v)
         return;
-    const std::optional<int> delay = numberField(txtAutoDelay);
-    if (!delay)
-        return;
+    const auto [channel, delay] = *v;
     // Status 0 on every click: the panel has no control for the relay status.
-    SendToSelectedDevices([&](uTandrel &t) { t.DEVP2P_SetChannelRelay(*channel, 0, *delay); });
+    SendToSelectedDevices([&](uTandrel &t) { t.DEVP2P_SetChannelRelay(channel, 0, delay); });
 }
 
 void frmPellix::OnCmdRestJDClick()

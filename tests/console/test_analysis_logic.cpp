@@ -55,20 +55,6 @@ DataPosRow cardRow(int posNo, qint64 accountFen, qint64 payFen, int status = 0)
     return r;
 }
 
-QString storedText(qint64 id)
-{
-    QString text;
-    return ReadStoredFrameText(id, &text) ? text : QStringLiteral("<missing>");
-}
-
-qint64 count(const char *table)
-{
-    QSqlQuery q(ProgramDB());
-    if (!q.exec(QStringLiteral("SELECT count(*) FROM %1").arg(QLatin1String(table))) || !q.next())
-        return -1;
-    return q.value(0).toLongLong();
-}
-
 // Decodes and stores every frame as an analysis without a filter does.
 QList<qint64> storeAndDecode(const QStringList &frames)
 {

@@ -1,11 +1,16 @@
 #pragma once
 
 // Stored frame texts for the analysis tests, written from record values, so the tests
-// state what a terminal uploaded rather than positions in a text.
+// state what a terminal uploaded rather than positions in a text; and reads of the record
+// database the tests check against.
 
 #include <QDateTime>
+#include <QSqlQuery>
 #include <QString>
 #include <QtGlobal>
+
+#include "console/store/RecordAnalysis.h"
+#include "console/store/modADO.h"
 
 namespace analysis_test {
 
@@ -88,6 +93,21 @@ inline QString posFrame(const Pos &p, const QString &mac = kMac)
 inline QString accessFrame(const Access &a, const QString &type = QStringLiteral("04"), const QString &mac = kMac)
 {
     return frame(type, accessData(a), mac);
+}
+
+// Rows in table, or -1 when it cannot be counted.
+inline qint64 count(const char *table)
+{
+    QSqlQuery q(ProgramDB());
+    if (!q.exec(QStringLiteral("SELECT count(*) FROM %1").arg(QLatin1String(table))) || !q.next())
+        return -1;
+    return q.value(0).toLongLong();
+}
+
+inline QString storedText(qint64 id)
+{
+    QString text;
+    return ReadStoredFrameText(id, &text) ? text : QStringLiteral("<missing>");
 }
 
 } // namespace analysis_test

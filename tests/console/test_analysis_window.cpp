@@ -32,20 +32,6 @@ const QColor kYellow = FlexGrid::vbColor(0xFFFF);
 const QColor kGreen = FlexGrid::vbColor(0xFF00);
 const QColor kRed = FlexGrid::vbColor(255);
 
-qint64 count(const char *table)
-{
-    QSqlQuery q(ProgramDB());
-    if (!q.exec(QStringLiteral("SELECT count(*) FROM %1").arg(QLatin1String(table))) || !q.next())
-        return -1;
-    return q.value(0).toLongLong();
-}
-
-QString storedText(qint64 id)
-{
-    QString text;
-    return ReadStoredFrameText(id, &text) ? text : QStringLiteral("<missing>");
-}
-
 QStringList rowTexts(FlexGrid *g, int row)
 {
     QStringList out;

@@ -16,30 +16,16 @@
 #include "console/main_window/SectorToolsPanel.h"
 #include "console/widgets/Inputs.h"
 #include "tests/console/ConsoleRig.h"
+#include "tests/console/test_pos_support.h"
 #include "tests/support/FixedClock.h"
 
+using namespace pos_test;
+
 namespace {
-
-using Setup = std::function<void(ConsoleRig &)>;
-
-QByteArray hex(const char *spaced)
-{
-    return FakeTerminal::hexBytes(spaced);
-}
-
-void setText(ConsoleRig &rig, const char *name, const QString &text)
-{
-    QVERIFY(inputs::setTextOf(rig.find<QWidget>(QString::fromLatin1(name)), text));
-}
 
 QString textOf(ConsoleRig &rig, const char *name)
 {
     return inputs::textOf(rig.find<QWidget>(QString::fromLatin1(name)));
-}
-
-void tickBox(ConsoleRig &rig, const char *name)
-{
-    rig.find<QCheckBox>(QString::fromLatin1(name))->setChecked(true);
 }
 
 // The data bytes of the one request terminal `row` received after a click.
@@ -54,7 +40,6 @@ QByteArray clickAndRead(ConsoleRig &rig, const QString &button, int code, int ro
     return r.bytes.mid(10);
 }
 
-const QString kBusy = QString::fromUtf8(frmPellix::kBusyText);
 const QString kInitialSector =
     QStringLiteral("2494223c0199449359869a89937b6822") + QString(64, QLatin1Char('F'));
 

@@ -14,15 +14,11 @@
 #include "console/main_window/PosPanel.h"
 #include "console/widgets/Inputs.h"
 #include "tests/console/ConsoleRig.h"
+#include "tests/console/test_pos_support.h"
+
+using namespace pos_test;
 
 namespace {
-
-using Setup = std::function<void(ConsoleRig &)>;
-
-QByteArray hex(const char *spaced)
-{
-    return FakeTerminal::hexBytes(spaced);
-}
 
 QByteArray zeros(int n)
 {
@@ -33,18 +29,6 @@ FlexGrid *grid(ConsoleRig &rig, const char *name)
 {
     return rig.find<FlexGrid>(QString::fromLatin1(name));
 }
-
-void setText(ConsoleRig &rig, const char *name, const QString &text)
-{
-    inputs::setTextOf(rig.find<QWidget>(QString::fromLatin1(name)), text);
-}
-
-void tickBox(ConsoleRig &rig, const char *name)
-{
-    rig.find<QCheckBox>(QString::fromLatin1(name))->setChecked(true);
-}
-
-const QString kBusy = QString::fromUtf8(frmPellix::kBusyText);
 
 } // namespace
 
