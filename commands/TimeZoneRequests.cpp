@@ -39,12 +39,12 @@ quint8 byteNumber(const QString &text, const QString &what)
     return static_cast<quint8>(value);
 }
 
-quint8 twoDigits(const QString &piece, const QString &what)
+quint8 twoDigits(const QString &digits, const QString &what)
 {
-    if (piece.size() != 2 || !allDigits(piece))
+    if (digits.size() != 2 || !allDigits(digits))
         throw CallError(CallError::TypeMismatch,
-                        QStringLiteral("%1: \"%2\" is not a two-digit number").arg(what, piece));
-    return static_cast<quint8>((piece[0].unicode() - '0') * 10 + (piece[1].unicode() - '0'));
+                        QStringLiteral("%1: \"%2\" is not a two-digit number").arg(what, digits));
+    return static_cast<quint8>((digits[0].unicode() - '0') * 10 + (digits[1].unicode() - '0'));
 }
 
 bool isTimeOfDay(const QString &text)

@@ -53,7 +53,7 @@ namespace timetext {
 // Decimal number of ASCII digits only, 0..255 (overflow above, type mismatch otherwise).
 quint8 byteNumber(const QString &text, const QString &what);
 // Exactly two ASCII digits (type mismatch otherwise).
-quint8 twoDigits(const QString &piece, const QString &what);
+quint8 twoDigits(const QString &digits, const QString &what);
 // Time of day as described above.
 bool isTimeOfDay(const QString &text);
 // First five and last five characters, the whole text when shorter.

@@ -76,7 +76,7 @@ bool DeleteStoredFrames(QString *errorText = nullptr);
 // The stored form of a DateTime column: the value's own date and time of day.
 QString DBDateTimeText(const QDateTime &dateTime);
 // Back from the stored form; invalid for anything else. A stored DateTime is a wall-clock
-// reading with no zone, so it comes back in UTC spec: every stored text is representable
+// reading with no zone, so it comes back as a UTC QDateTime: every stored text is representable
 // (also one inside a local daylight-saving gap) and adding seconds is calendar
 // arithmetic. Compare it with the local clock through DBDateTimeText or its date() and
 // time(), not as an instant.
