@@ -1,7 +1,7 @@
-#include "commands/AckRequests.h"
 #include "crypto/MD5.h"
 #include "link/uTandrel.h"
 #include "platform/LibraryLoader.h"
+#include "protocol/requests/AckRequests.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "link/Replies.h"
 #include "link/uTandrel.h"
-#include "platform/Hex.h"
+#include "protocol/Hex.h"
 
 namespace replies {
 

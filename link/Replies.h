@@ -24,7 +24,7 @@
 
 #include <exception>
 
-#include "link/modTandrel.h"
+#include "protocol/modTandrel.h"
 
 class uTandrel;
 

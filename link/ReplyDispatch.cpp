@@ -1,8 +1,8 @@
 // The receive path's dispatch on the reply code and its EventError for failure replies.
 
 #include "link/Replies.h"
-#include "link/modTandrel.h"
 #include "link/uTandrel.h"
+#include "protocol/modTandrel.h"
 
 namespace {
 

@@ -3,9 +3,9 @@
 // payment requests (08).
 
 #include "link/Replies.h"
-#include "link/modTandrel.h"
 #include "link/uTandrel.h"
-#include "platform/Hex.h"
+#include "protocol/Hex.h"
+#include "protocol/modTandrel.h"
 
 #include <QDateTime>
 

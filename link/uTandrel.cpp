@@ -1,13 +1,13 @@
 #include "link/uTandrel.h"
 
 #include "link/Replies.h"
-#include "link/modTandrel.h"
 #include "link/uTandrelDispatch.h"
 #include "platform/Beep.h"
-#include "platform/ControlShell.h"
 #include "platform/LibraryLoader.h"
 #include "platform/LocalClock.h"
 #include "platform/UdpSocket.h"
+#include "platform/Variants.h"
+#include "protocol/modTandrel.h"
 
 #include <QPointer>
 #include <QTimer>
@@ -154,12 +154,13 @@ bool uTandrel::sockBinds(int vPC_P2PLocalPort, const QString &vPC_LocatIP)
 
 QVariant uTandrel::sockBindsClose()
 {
-    return ::sockBindsClose(*m_socket);
+    m_socket->close();
+    return {};
 }
 
 bool uTandrel::CheckIPFormat(const QString &strIP, QByteArray &outIP)
 {
-    return ::CheckIPFormat(strIP, outIP);
+    return enc::CheckIPFormat(strIP, outIP);
 }
 
 // ---- frame sender ----

@@ -18,8 +18,8 @@
 #include <QStringList>
 #include <QVariant>
 
-#include "commands/Encoders.h"
 #include "platform/CallError.h"
+#include "protocol/Encoders.h"
 
 class QTimer;
 class UdpSocket;

@@ -2,8 +2,8 @@
 
 #include "setup_control/uCorvane.h"
 
-#include "platform/Hex.h"
 #include "platform/UdpSocket.h"
+#include "protocol/Hex.h"
 
 #include <QStringList>
 

@@ -6,15 +6,15 @@
 #include <limits>
 #include <optional>
 
-#include "commands/Encoders.h"
 #include "crypto/MD5.h"
 #include "platform/AdapterList.h"
 #include "platform/CallError.h"
-#include "platform/ControlShell.h"
 #include "platform/LibraryLoader.h"
 #include "platform/LocalClock.h"
 #include "platform/Settings.h"
 #include "platform/UdpSocket.h"
+#include "platform/Variants.h"
+#include "protocol/Encoders.h"
 #include "setup_control/uCorvaneDispatch.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <QSqlQuery>
 #include <QVariant>
 
-#include "platform/Hex.h"
+#include "protocol/Hex.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <QDate>
 #include <QTime>
 
-#include "platform/Hex.h"
+#include "protocol/Hex.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include <QString>
 #include <QtGlobal>
 
-#include "link/modTandrel.h"
+#include "protocol/modTandrel.h"
 
 struct StoredFrameParts
 {

@@ -4,7 +4,7 @@
 #include <QRandomGenerator>
 #include <QTest>
 
-#include "link/modTandrel.h"
+#include "protocol/modTandrel.h"
 #include "tests/link/LinkRig.h"
 
 namespace {

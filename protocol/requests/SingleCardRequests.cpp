@@ -1,6 +1,6 @@
-#include "commands/SingleCardRequests.h"
+#include "protocol/requests/SingleCardRequests.h"
 
-#include "platform/Hex.h"
+#include "protocol/Hex.h"
 
 namespace {
 

@@ -24,6 +24,13 @@ QByteArray Time4(const QString &range);         // hh mm hh mm of "hh:mm-hh:mm"
 QByteArray AnsiText(const QString &text);       // code page 936 bytes, no terminator
 QByteArray Pin6(const QString &text);           // six digit values, left-padded with 0
 
+// Dotted IPv4 text to four bytes in outIP[0..3]. False for any format fault: an empty or
+// blank text, not exactly four parts, a part that is not numeric (decimal digits with an
+// optional sign and surrounding blanks) or outside 0..255. Bytes of earlier parts stay
+// written when a later part fails. An outIP without the index a part needs fails the
+// call: CallError IndexOutOfRange.
+bool CheckIPFormat(const QString &strIP, QByteArray &outIP);
+
 // Element i of an array argument read at absolute index i; a missing element fails
 // the call (index out of range).
 int elementAt(const QList<int> &array, int index);

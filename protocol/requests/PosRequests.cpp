@@ -1,6 +1,6 @@
-#include "commands/PosRequests.h"
+#include "protocol/requests/PosRequests.h"
 
-#include "commands/TimeZoneRequests.h"
+#include "protocol/requests/TimeZoneRequests.h"
 
 namespace req {
 

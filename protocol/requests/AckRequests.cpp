@@ -1,4 +1,4 @@
-#include "commands/AckRequests.h"
+#include "protocol/requests/AckRequests.h"
 
 namespace req {
 

@@ -1,4 +1,4 @@
-#include "commands/SectorRequests.h"
+#include "protocol/requests/SectorRequests.h"
 
 namespace req {
 

@@ -6,7 +6,7 @@
 
 #include <QString>
 
-#include "commands/Encoders.h"
+#include "protocol/Encoders.h"
 
 namespace req {
 

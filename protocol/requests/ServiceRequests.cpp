@@ -1,11 +1,11 @@
-#include "commands/ServiceRequests.h"
+#include "protocol/requests/ServiceRequests.h"
 
 #include <limits>
 
 #include <QCoreApplication>
 
-#include "platform/Hex.h"
 #include "platform/Settings.h"
+#include "protocol/Hex.h"
 
 namespace req {
 

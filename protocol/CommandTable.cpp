@@ -1,4 +1,4 @@
-#include "commands/CommandTable.h"
+#include "protocol/CommandTable.h"
 
 namespace commands {
 

@@ -1,8 +1,8 @@
-#include "commands/TimeZoneRequests.h"
+#include "protocol/requests/TimeZoneRequests.h"
 
 #include <QStringList>
 
-#include "link/modTandrel.h"
+#include "protocol/modTandrel.h"
 
 namespace req {
 

@@ -1,8 +1,8 @@
-#include "link/modTandrel.h"
+#include "protocol/modTandrel.h"
 
 #include <optional>
 
-#include "platform/Hex.h"
+#include "protocol/Hex.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <QString>
 #include <QStringList>
 
-#include "commands/Encoders.h"
+#include "protocol/Encoders.h"
 
 namespace req {
 

@@ -23,7 +23,7 @@
 #include <QList>
 #include <QString>
 
-#include "commands/Encoders.h"
+#include "protocol/Encoders.h"
 
 namespace req {
 

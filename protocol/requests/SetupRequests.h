@@ -8,7 +8,7 @@
 
 #include <QString>
 
-#include "commands/Encoders.h"
+#include "protocol/Encoders.h"
 
 namespace setupreq {
 

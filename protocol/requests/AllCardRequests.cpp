@@ -1,6 +1,6 @@
-#include "commands/AllCardRequests.h"
+#include "protocol/requests/AllCardRequests.h"
 
-#include "commands/SingleCardRequests.h"
+#include "protocol/requests/SingleCardRequests.h"
 
 namespace {
 

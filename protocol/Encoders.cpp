@@ -1,7 +1,7 @@
-#include "commands/Encoders.h"
+#include "protocol/Encoders.h"
 
 #include "platform/CodePage936.h"
-#include "platform/Hex.h"
+#include "protocol/Hex.h"
 
 #include <QDate>
 #include <QTime>
@@ -54,6 +54,14 @@ int readSmall(const QString &s, qsizetype &pos)
     if (pos < s.size() && isDecimal(s[pos]))
         v = v * 10 + (s[pos++].unicode() - u'0');
     return v;
+}
+
+bool isBlankText(const QString &s)
+{
+    for (QChar c : s)
+        if (c != QLatin1Char(' '))
+            return false;
+    return true;
 }
 
 bool expect(const QString &s, qsizetype &pos, QChar c)
@@ -224,6 +232,40 @@ QByteArray Pin6(const QString &text)
         b[pad + i] = static_cast<char>(v);
     }
     return b;
+}
+
+bool CheckIPFormat(const QString &strIP, QByteArray &outIP)
+{
+    if (isBlankText(strIP))
+        return false;
+    const QStringList parts = strIP.split(QLatin1Char('.'));
+    if (parts.size() != 4)
+        return false;
+    for (int i = 0; i < 4; ++i) {
+        QString t = parts.at(i).trimmed();
+        bool negative = false;
+        if (t.startsWith(QLatin1Char('+')) || t.startsWith(QLatin1Char('-'))) {
+            negative = t.startsWith(QLatin1Char('-'));
+            t = t.mid(1);
+        }
+        if (t.isEmpty())
+            return false;
+        for (QChar c : t)
+            if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+                return false;
+        QString digits = t;
+        while (digits.size() > 1 && digits.startsWith(QLatin1Char('0')))
+            digits.remove(0, 1);
+        if (digits.size() > 3)
+            return false;
+        const int value = digits.toInt();
+        if ((negative && value != 0) || value > 255)
+            return false;
+        if (outIP.size() <= i)
+            indexOutOfRange();
+        outIP[i] = char(value);
+    }
+    return true;
 }
 
 int elementAt(const QList<int> &array, int index)

@@ -1,6 +1,6 @@
-#include "commands/DeviceRequests.h"
+#include "protocol/requests/DeviceRequests.h"
 
-#include "platform/Hex.h"
+#include "protocol/Hex.h"
 
 namespace req {
 

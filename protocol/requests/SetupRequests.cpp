@@ -1,6 +1,5 @@
-#include "setup_control/SetupRequests.h"
+#include "protocol/requests/SetupRequests.h"
 
-#include "platform/ControlShell.h"
 
 namespace setupreq {
 
@@ -29,7 +28,7 @@ quint8 typeByte(const QString &digits)
 bool addressBytes(const QString &text, QByteArray &out)
 {
     out = QByteArray(4, '\0');
-    return ::CheckIPFormat(text, out);
+    return enc::CheckIPFormat(text, out);
 }
 
 BuiltRequest addressedOnly(const QString &mac, quint8 code)

@@ -1,4 +1,4 @@
-#include "commands/RecordRequests.h"
+#include "protocol/requests/RecordRequests.h"
 
 namespace req {
 

@@ -21,7 +21,7 @@
 #include <QByteArray>
 #include <QString>
 
-#include "commands/Encoders.h"
+#include "protocol/Encoders.h"
 
 namespace req {
 
