@@ -2,14 +2,13 @@
 
 #include "link/Replies.h"
 #include "link/uTandrel.h"
-#include "protocol/modTandrel.h"
 
 namespace {
 
 // What a reply whose status is not "FF" does.
 enum class Other { Error, Ignored, Always };
 
-using Decoder = void (*)(uTandrel &, const FrameCmdParts &);
+using Decoder = void (*)(uTandrel &, const wire::ReceivedFrame &);
 
 struct Route
 {
@@ -93,7 +92,7 @@ constexpr Route kRoutes[] = {
     {"FF", replies::service, Other::Always},
 };
 
-const Route *findRoute(const QString &code)
+const Route *findRoute(QLatin1StringView code)
 {
     for (const Route &r : kRoutes)
         if (code == QLatin1String(r.code))
@@ -110,11 +109,11 @@ struct ErrorText
 // strErrName and Description of a failure reply. In a failure reply d0 is the terminal's
 // detail byte and the echoed request fields stand one byte later than in the success
 // reply. Numeric reads may throw (the receive path then beeps instead).
-ErrorText errorText(const QString &c, const replies::Reader &r, bool vemra)
+ErrorText errorText(QLatin1StringView c, const replies::Reader &r, bool vemra)
 {
     const QChar comma(QLatin1Char(','));
     auto is = [&c](const char *code) { return c == QLatin1String(code); };
-    auto dec = replies::Reader::dec;
+    auto dec = [](int value) { return QString::number(value); };
 
     if (is("07"))
         return {QStringLiteral("EventP2PAutoGetStatus"), r.hex(0)};
@@ -268,43 +267,40 @@ ErrorText errorText(const QString &c, const replies::Reader &r, bool vemra)
 
 } // namespace
 
-void uTandrel::dispatchReply(const FrameCmdParts &cmd)
+void uTandrel::dispatchReply(const wire::ReceivedFrame &frame)
 {
-    const QString &code = cmd.code;
-    const bool success = cmd.status == QLatin1String("FF");
+    const bool success = frame.statusIs("FF");
 
-    if (code == QLatin1String("03") || code == QLatin1String("04") || code == QLatin1String("05")
-        || code == QLatin1String("06")) {
+    if (frame.codeIs("03") || frame.codeIs("04") || frame.codeIs("05") || frame.codeIs("06")) {
         if (success)
-            decodeUpload(cmd);
+            decodeUpload(frame);
         return;
     }
-    if (code == QLatin1String("07")) {
+    if (frame.codeIs("07")) {
         if (success)
-            decodeUpload(cmd);
+            decodeUpload(frame);
         else
-            raiseReplyError(cmd);
+            raiseReplyError(frame);
         return;
     }
-    if (code == QLatin1String("08")) {
-        if (success || cmd.status == QLatin1String("F0"))
-            decodeUpload(cmd);
+    if (frame.codeIs("08")) {
+        if (success || frame.statusIs("F0"))
+            decodeUpload(frame);
         return;
     }
 
-    const Route *route = findRoute(code);
+    const Route *route = findRoute(frame.code());
     if (!route)
         return;
     if (success || route->other == Other::Always)
-        route->decode(*this, cmd);
+        route->decode(*this, frame);
     else if (route->other == Other::Error)
-        raiseReplyError(cmd);
+        raiseReplyError(frame);
 }
 
-void uTandrel::raiseReplyError(const FrameCmdParts &cmd)
+void uTandrel::raiseReplyError(const wire::ReceivedFrame &frame)
 {
-    const replies::Reader r(*this);
-    const int number = cmd.code.toInt(nullptr, 16);
-    const ErrorText e = errorText(cmd.code, r, blnVemraMode);
-    emit EventError(number, e.name, r.hex(0), e.description);
+    const replies::Reader r = frame.fields();
+    const ErrorText e = errorText(frame.code(), r, blnVemraMode);
+    emit EventError(frame.codeValue(), e.name, r.hex(0), e.description);
 }

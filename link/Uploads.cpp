@@ -57,10 +57,10 @@ bool readPosUpload(const QString &data, PosUpload &out)
 
 } // namespace
 
-void uTandrel::decodeUpload(const FrameCmdParts &cmd)
+void uTandrel::decodeUpload(const wire::ReceivedFrame &frame)
 {
-    const replies::Reader r(*this);
-    const QString &code = cmd.code;
+    const replies::Reader r = frame.fields();
+    const QLatin1StringView code = frame.code();
 
     if (code == QLatin1String("03")) {
         const int st1 = r.byte(0), st2 = r.byte(1), newRecords = r.u16(2);
@@ -71,7 +71,7 @@ void uTandrel::decodeUpload(const FrameCmdParts &cmd)
 
     if (code == QLatin1String("04")) {
         AccessRecordFields rec;
-        if (!ParseAccessRecord(cmd.data, rec))
+        if (!ParseAccessRecord(frame.data().toString(), rec))
             return;
         const int cardVx = r.u16(0);
         const int cardSN = r.s32(16);
@@ -92,10 +92,10 @@ void uTandrel::decodeUpload(const FrameCmdParts &cmd)
 
     if (code == QLatin1String("05")) {
         // The second digit of device-type byte 1 tells the record layouts apart.
-        const QChar kind = cmd.type1.size() >= 2 ? cmd.type1.at(1) : QChar();
+        const QChar kind = frame.deviceType().size() >= 2 ? QChar(frame.deviceType().at(1)) : QChar();
         if (kind == QLatin1Char('A') || kind == QLatin1Char('B')) {
             PosUpload p;
-            if (!readPosUpload(cmd.data, p))
+            if (!readPosUpload(frame.data().toString(), p))
                 return;
             if (kind == QLatin1Char('A')) {
                 emit EventP2PAutoGetPosRecord(p.channel, p.cardId, p.dateTime, p.cardSt, p.account,
@@ -110,7 +110,7 @@ void uTandrel::decodeUpload(const FrameCmdParts &cmd)
             }
         } else {
             AccessRecordFields rec;
-            if (!ParseAccessRecord(cmd.data, rec))
+            if (!ParseAccessRecord(frame.data().toString(), rec))
                 return;
             const int channel = hexField(rec.ChannelNo), cardId = fieldValue(rec.CardID),
                       cardSt = hexField(rec.CardST), index = fieldValue(rec.RecordIndex),
@@ -141,9 +141,9 @@ void uTandrel::decodeUpload(const FrameCmdParts &cmd)
 
     if (code == QLatin1String("08")) {
         PosUpload p;
-        if (!readPosUpload(cmd.data, p))
+        if (!readPosUpload(frame.data().toString(), p))
             return;
-        const int rtOk = cmd.status == QLatin1String("F0") ? -1 : 0;
+        const int rtOk = frame.statusIs("F0") ? -1 : 0;
         emit EventP2PAutoGetPosRT(p.channel, p.cardId, p.dateTime, p.cardSt, p.account, p.pay,
                                   p.posNo, p.op, p.index, p.no, rtOk);
         return;

@@ -35,10 +35,10 @@ FiveCards fiveCards(const replies::Reader &r, bool vemra)
 
 } // namespace
 
-void replies::allCards(uTandrel &ctl, const FrameCmdParts &cmd)
+void replies::allCards(uTandrel &ctl, const wire::ReceivedFrame &frame)
 {
-    const Reader r(ctl);
-    auto is = [&cmd](const char *code) { return cmd.code == QLatin1String(code); };
+    const Reader r = frame.fields();
+    auto is = [&frame](const char *code) { return frame.code() == QLatin1String(code); };
 
     if (is("61") || is("63")) {
         const int card = r.s32(0);

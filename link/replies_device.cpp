@@ -3,10 +3,10 @@
 
 // Success replies of the clock, channel and device control commands. Every argument is
 // read before its event is raised, so a field that cannot be read raises nothing.
-void replies::device(uTandrel &ctl, const FrameCmdParts &cmd)
+void replies::device(uTandrel &ctl, const wire::ReceivedFrame &frame)
 {
-    const Reader r(ctl);
-    auto is = [&cmd](const char *code) { return cmd.code == QLatin1String(code); };
+    const Reader r = frame.fields();
+    auto is = [&frame](const char *code) { return frame.code() == QLatin1String(code); };
 
     if (is("11")) {
         emit ctl.EventP2PChangeUserPW();

@@ -53,10 +53,10 @@ QList<int> classValues16(const replies::Reader &r, int k)
 
 } // namespace
 
-void replies::pos(uTandrel &ctl, const FrameCmdParts &cmd)
+void replies::pos(uTandrel &ctl, const wire::ReceivedFrame &frame)
 {
-    const Reader r(ctl);
-    const QString &code = cmd.code;
+    const Reader r = frame.fields();
+    const QLatin1StringView code = frame.code();
     if (code == QLatin1String("A0")) {
         emit ctl.EventP2PSetPosWorkMode(r.s32(0));
     } else if (code == QLatin1String("A1")) {

@@ -3,10 +3,10 @@
 
 // Success replies of the record commands. The count is stored before the event is
 // raised, so a handler reading TotalRecordCounts sees it.
-void replies::records(uTandrel &ctl, const FrameCmdParts &cmd)
+void replies::records(uTandrel &ctl, const wire::ReceivedFrame &frame)
 {
-    const Reader r(ctl);
-    auto is = [&cmd](const char *code) { return cmd.code == QLatin1String(code); };
+    const Reader r = frame.fields();
+    auto is = [&frame](const char *code) { return frame.code() == QLatin1String(code); };
 
     if (is("30") || is("3A")) {
         const int n = is("30") ? r.u16(0) : r.s32(0);

@@ -3,10 +3,10 @@
 
 // Success replies of the card-sector commands. The key and the sector data are passed on
 // as the terminal sent them; every numeric field is read before the event is raised.
-void replies::sectors(uTandrel &ctl, const FrameCmdParts &cmd)
+void replies::sectors(uTandrel &ctl, const wire::ReceivedFrame &frame)
 {
-    const Reader r(ctl);
-    auto is = [&cmd](const char *code) { return cmd.code == QLatin1String(code); };
+    const Reader r = frame.fields();
+    auto is = [&frame](const char *code) { return frame.code() == QLatin1String(code); };
 
     if (is("70")) {
         const int channel = r.byte(0);

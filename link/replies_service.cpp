@@ -16,10 +16,10 @@ QString memoryData(const replies::Reader &r, int length)
 
 // Replies of the service and memory commands. Called for F0 and FF whatever the status,
 // for the others on success only; d0-d2 echo the guard or the operation mark.
-void replies::service(uTandrel &ctl, const FrameCmdParts &cmd)
+void replies::service(uTandrel &ctl, const wire::ReceivedFrame &frame)
 {
-    const Reader r(ctl);
-    auto is = [&cmd](const char *code) { return cmd.code == QLatin1String(code); };
+    const Reader r = frame.fields();
+    auto is = [&frame](const char *code) { return frame.code() == QLatin1String(code); };
 
     if (is("F0")) {
         emit ctl.EventP2PFormatDEV();

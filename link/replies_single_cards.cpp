@@ -21,10 +21,10 @@ void lifeTexts(const replies::Reader &r, int b, int e, QString &begin, QString &
 
 } // namespace
 
-void replies::singleCards(uTandrel &ctl, const FrameCmdParts &cmd)
+void replies::singleCards(uTandrel &ctl, const wire::ReceivedFrame &frame)
 {
-    const Reader r(ctl);
-    auto is = [&cmd](const char *code) { return cmd.code == QLatin1String(code); };
+    const Reader r = frame.fields();
+    auto is = [&frame](const char *code) { return frame.code() == QLatin1String(code); };
 
     if (is("50")) {
         emit ctl.EventP2PGetCardCounts(r.u16(0));

@@ -18,10 +18,10 @@ QString timeRange(const replies::Reader &r, int k)
 
 } // namespace
 
-void replies::timeZones(uTandrel &ctl, const FrameCmdParts &cmd)
+void replies::timeZones(uTandrel &ctl, const wire::ReceivedFrame &frame)
 {
-    const Reader r(ctl);
-    const QString &code = cmd.code;
+    const Reader r = frame.fields();
+    const QLatin1StringView code = frame.code();
     if (code == QLatin1String("45") || code == QLatin1String("46")) {
         const int channelNo = r.byte(0);
         const int timesIndex = r.byte(1);

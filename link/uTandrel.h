@@ -23,7 +23,10 @@
 
 class QTimer;
 class UdpSocket;
-struct FrameCmdParts;
+
+namespace wire {
+class ReceivedFrame;
+}
 
 class uTandrel : public QObject
 {
@@ -73,7 +76,7 @@ public:
     void setTotalRecordCounts(int) { m_totalRecordCounts = 0; } // any write resets it
     int TimerInterval() const { return m_timerInterval; }
     void setTimerInterval(int milliseconds);          // CallError when negative
-    QVariant sockUDPData() const { return m_lastFrame; }
+    QVariant sockUDPData() const;
     QString sockLocalIP() const;
     QVariant sockLocalPort() const;
     QVariant sockRemotePort() const { return m_storedRemotePort; }
@@ -283,8 +286,6 @@ public:
     void setVemraMode(bool on) { blnVemraMode = on; }
     // Record counts reported by replies 30, 3A, 31, 3B and 39, stored before their event.
     void storeTotalRecordCounts(int n) { m_totalRecordCounts = n; }
-    // The frame text of the reply being dispatched (valid inside the reply decoders).
-    const QString &replyFrame() const { return m_replyFrame; }
     // The socket (test hooks: injectDatagram, injectError).
     UdpSocket *WinsockP2P() const { return m_socket; }
 
@@ -410,9 +411,9 @@ signals:
 private:
     void OnWinsockP2PDataArrival(int bytesTotal);
     void receiveDatagram();
-    void dispatchReply(const FrameCmdParts &cmd);
-    void raiseReplyError(const FrameCmdParts &cmd);
-    void decodeUpload(const FrameCmdParts &cmd);
+    void dispatchReply(const wire::ReceivedFrame &frame);
+    void raiseReplyError(const wire::ReceivedFrame &frame);
+    void decodeUpload(const wire::ReceivedFrame &frame);
     QString AutoGetStatusOK(const QString &statusData);
     void OnTmTimerTimer();
     void applyTimer();
@@ -428,9 +429,7 @@ private:
     QString strLastMAC;
     QString m_storedRemoteIP;
     int m_storedRemotePort = 0;
-    QString m_lastFrame;
-    QString m_replyFrame;
-    QByteArray bytSendBuffer;
+    QByteArray m_lastFrame; // as received; sockUDPData reads it as text
     bool blnVemraMode = false;
     int m_gotRecordCounts = 0;
     int m_totalRecordCounts = 0;

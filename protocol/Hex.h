@@ -1,9 +1,11 @@
 #pragma once
 
-// Hex digits of frame and field text: one reading for the link, the commands and the
-// record store. Digits are 0-9, A-F and a-f; nothing else (no blanks, no signs).
+// Hex digits of frame and field text: one reading for the controls, the request builders
+// and the record store. Digits are 0-9, A-F and a-f; nothing else (no blanks, no signs).
+// The text may be a QString, a QStringView or the Latin-1 view of a received datagram.
 
 #include <QChar>
+#include <QLatin1StringView>
 #include <QString>
 
 #include <array>
@@ -29,22 +31,28 @@ constexpr int digit(QChar c)
     return digit(c.unicode());
 }
 
+constexpr int digit(QLatin1Char c)
+{
+    return digit(char16_t(c.unicode()));
+}
+
 // The byte written by the two characters at pos, pos + 1 (0-based); -1 when the text
 // lacks either of them or one is not a hex digit.
-inline int byteAt(const QString &s, qsizetype pos)
+template <class Text>
+int byteAt(const Text &s, qsizetype pos)
 {
-    if (pos < 0 || pos > s.size() - 2)
+    if (pos < 0 || pos > qsizetype(s.size()) - 2)
         return -1;
-    const int hi = digit(s.at(pos));
-    const int lo = digit(s.at(pos + 1));
+    const int hi = digit(s[pos]);
+    const int lo = digit(s[pos + 1]);
     if (hi < 0 || lo < 0)
         return -1;
     return hi * 16 + lo;
 }
 
 // N bytes one after the other from pos; empty when any of them cannot be read.
-template <std::size_t N>
-std::optional<std::array<int, N>> bytesAt(const QString &s, qsizetype pos)
+template <std::size_t N, class Text>
+std::optional<std::array<int, N>> bytesAt(const Text &s, qsizetype pos)
 {
     std::array<int, N> v{};
     for (std::size_t k = 0; k < N; ++k) {
@@ -57,7 +65,8 @@ std::optional<std::array<int, N>> bytesAt(const QString &s, qsizetype pos)
 
 // Little-endian number of `bytes` (1 to 4) bytes from pos: the first two digits are the
 // lowest byte. Empty when any of them cannot be read.
-inline std::optional<quint32> littleEndian(const QString &s, qsizetype pos, int bytes)
+template <class Text>
+std::optional<quint32> littleEndian(const Text &s, qsizetype pos, int bytes)
 {
     quint32 v = 0;
     for (int k = 0; k < bytes; ++k) {

@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "protocol/Frame.h"
 #include "protocol/Hex.h"
 
 namespace {
@@ -67,44 +68,40 @@ bool parseRecordHead(const QString &s, Fields &out, const QString &prefix)
 
 QString TrimBlanks(const QString &s)
 {
-    qsizetype b = 0, e = s.size();
-    while (b < e && s.at(b) == QLatin1Char(' '))
-        ++b;
-    while (e > b && s.at(e - 1) == QLatin1Char(' '))
-        --e;
-    return s.mid(b, e - b);
+    const wire::Span t = wire::trimBlanks(s, wire::Span{0, s.size()});
+    return s.mid(t.begin, t.size());
 }
 
 QString DateTimeText(int y, int mo, int d, int h, int mi, int s)
 {
-    auto two = [](int v) { return QString::number(v).rightJustified(2, QLatin1Char('0')); };
-    return QString::number(2000 + y) + QLatin1Char('-') + two(mo) + QLatin1Char('-') + two(d)
-        + QLatin1Char(' ') + two(h) + QLatin1Char(':') + two(mi) + QLatin1Char(':') + two(s);
+    return wire::dateTimeText({y, mo, d, h, mi, s});
 }
 
+// The cuts are the received frame's (protocol/Frame.h); these give them as texts.
 bool SplitFrameText(const QString &frame, FrameTextParts &out)
 {
-    const QString s = TrimBlanks(frame);
-    if (s.size() < 12)
+    const wire::Span text = wire::trimBlanks(frame, wire::Span{0, frame.size()});
+    if (text.size() < 12)
         return false;
-    out.head = s.left(4);
-    out.lengthField = s.mid(4, 2);
-    if (phex::byteAt(out.lengthField, 0) < 0)
+    out.head = frame.mid(text.begin, 4);
+    out.lengthField = frame.mid(text.begin + 4, 2);
+    if (phex::byteAt(frame, text.begin + 4) < 0)
         return false;
-    out.body = s.mid(6, s.size() - 12);
-    out.check = s.mid(s.size() - 6, 2);
-    out.tail = s.right(4);
+    const wire::Span body = wire::bodyOf(text);
+    out.body = frame.mid(body.begin, body.size());
+    out.check = frame.mid(body.end, 2);
+    out.tail = frame.mid(text.end - 4, 4);
     return true;
 }
 
 bool SplitFrameBody(const QString &body, FrameBodyParts &out)
 {
-    const QString s = TrimBlanks(body);
-    if (s.size() < 48)
+    const std::optional<wire::Span> payload = wire::payloadOf(body, wire::Span{0, body.size()});
+    if (!payload)
         return false;
-    out.cmdPart = s.left(s.size() - 48);
-    out.trailer1 = s.mid(s.size() - 48, 32);
-    out.trailer2 = s.right(16);
+    out.cmdPart = body.mid(payload->begin, payload->size());
+    out.trailer1 = body.mid(payload->end, 32);
+    out.trailer2 = body.mid(payload->end + 32, 16);
     return true;
 }
 
@@ -115,8 +112,8 @@ bool SplitFrameCmd(const QString &cmdPart, FrameCmdParts &out)
     out.type2 = cmdPart.mid(14, 2);
     out.code = cmdPart.mid(16, 2);
     out.status = cmdPart.mid(18, 2);
-    out.data = cmdPart.size() > 20 ? cmdPart.mid(20) : QString();
-    return cmdPart.size() >= 20;
+    out.data = cmdPart.size() > wire::kHeaderChars ? cmdPart.mid(wire::kHeaderChars) : QString();
+    return cmdPart.size() >= wire::kHeaderChars;
 }
 
 bool ParseAccessRecord(const QString &s, AccessRecordFields &out)

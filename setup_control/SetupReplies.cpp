@@ -3,7 +3,7 @@
 #include "setup_control/uCorvane.h"
 
 #include "platform/UdpSocket.h"
-#include "protocol/Hex.h"
+#include "protocol/Frame.h"
 
 #include <QStringList>
 
@@ -11,57 +11,14 @@
 
 namespace {
 
-// A reply field that cannot be decoded ends the handling of the datagram.
-struct DecodeFailure
-{
-};
-
-// Reads a reply by the character positions of its frame text (counted from 1);
-// data byte dk stands at characters 27 + 2k and 28 + 2k.
-class ReplyText
-{
-public:
-    explicit ReplyText(const QString &text) : m_text(text) {}
-
-    // Characters as they stand; short or empty past the end of the text.
-    QString mid(int position, int count) const { return m_text.mid(position - 1, count); }
-    QString dataHex(int k, int bytes) const { return mid(27 + 2 * k, 2 * bytes); }
-
-    int byte(int k) const
-    {
-        // Character 27 + 2k counted from 1 is index 26 + 2k.
-        const int value = phex::byteAt(m_text, 26 + 2 * qsizetype(k));
-        if (value < 0)
-            throw DecodeFailure{};
-        return value;
-    }
-
-    QString dotted(int k) const
-    {
-        return QStringLiteral("%1.%2.%3.%4").arg(byte(k)).arg(byte(k + 1)).arg(byte(k + 2)).arg(byte(k + 3));
-    }
-
-    int u16(int k) const { return byte(k) + 256 * byte(k + 1); }
-
-    qint32 i32(int k) const
-    {
-        const quint32 v = quint32(byte(k)) | quint32(byte(k + 1)) << 8 | quint32(byte(k + 2)) << 16
-            | quint32(byte(k + 3)) << 24;
-        return static_cast<qint32>(v);
-    }
-
-private:
-    const QString &m_text;
-};
-
 const QString kDevReturnError = QStringLiteral("DEV return Error!");
 
 // The data length of a memory read reply: the text it names must be addressable.
-int memoryLength(const ReplyText &r)
+int memoryLength(const wire::FrameReader &r)
 {
-    const qint32 len = r.i32(7);
+    const qint32 len = r.s32(7);
     if (len < 0 || len >= (1 << 30))
-        throw DecodeFailure{};
+        throw wire::ConversionError();
     return len;
 }
 
@@ -70,12 +27,13 @@ int memoryLength(const ReplyText &r)
 void uCorvane::OnWinsockDataArrival(int)
 {
     try {
-        const QString text = m_socket->getData();
-        if (text.isEmpty())
+        const QByteArray datagram = m_socket->getData();
+        if (datagram.isEmpty())
             return;
         // Our own broadcasts come back to us.
         if (m_socket->senderIP() == sockLocalIP())
             return;
+        const QString text = QString::fromLatin1(datagram);
         if (DebugMe)
             emit EventDebugMe(QStringLiteral("%1(%2) <-- %3(%4): %5")
                                   .arg(sockLocalIP())
@@ -84,28 +42,29 @@ void uCorvane::OnWinsockDataArrival(int)
                                   .arg(m_socket->senderPort())
                                   .arg(text));
         m_txtReceiver = text;
-        if (!text.startsWith(QLatin1String("HEAD")) || !text.endsWith(QLatin1String("TAIL")))
+        if (!wire::ReceivedFrame::isFramed(datagram))
             return;
+        const wire::ReceivedFrame frame = wire::ReceivedFrame::fromCharacter7(datagram);
         m_remoteIP = m_socket->senderIP();
         m_remotePort = m_socket->senderPort();
-        m_lastMAC = text.mid(6, 12);
-        dispatchReply(text);
+        m_lastMAC = frame.mac().toString();
+        dispatchReply(frame);
     } catch (const SocketError &e) {
         if (e.number == UdpSocket::ErrConnectionReset)
             emit EventError(UdpSocket::ErrConnectionReset, QStringLiteral("EventConnBreak"),
                             QStringLiteral("0"), QStringLiteral("DEV return Error ") + e.description);
-    } catch (const DecodeFailure &) {
+    } catch (const wire::ConversionError &) {
         // An undecodable reply raises nothing.
     } catch (...) {
         // Nothing else reaches the host.
     }
 }
 
-void uCorvane::dispatchReply(const QString &text)
+void uCorvane::dispatchReply(const wire::ReceivedFrame &frame)
 {
-    const ReplyText r(text);
-    const QString code = r.mid(23, 2);
-    const bool success = r.mid(25, 2) == QLatin1String("FF");
+    const wire::FrameReader r = frame.fields();
+    const QLatin1StringView code = frame.code();
+    const bool success = frame.statusIs("FF");
 
     // Codes compare as the frame's two characters, exactly.
     enum Kind { Search, SetIP, GetIP, HeartBeat, GetConnect, SetConnect, SetConnectRT,
@@ -122,7 +81,7 @@ void uCorvane::dispatchReply(const QString &text)
                                    [&code](const auto &c) { return code == QLatin1String(c.code); });
     if (row == std::end(codes))
         return;
-    const int errNumber = code.toInt(nullptr, 16);
+    const int errNumber = frame.codeValue();
 
     // The failure of a set-up request names the event it would have raised.
     auto setupError = [&](const char *eventName) {
@@ -131,16 +90,16 @@ void uCorvane::dispatchReply(const QString &text)
     // A failed memory command reports the terminal's status byte and the echoed
     // request, which starts one byte later than in a success reply.
     auto memoryError32 = [&](const char *eventName) {
-        const QString st = r.dataHex(0, 1);
-        const QString description = QStringLiteral("%1,%2").arg(r.i32(4)).arg(r.i32(8));
+        const QString st = r.hex(0, 1);
+        const QString description = QStringLiteral("%1,%2").arg(r.s32(4)).arg(r.s32(8));
         emit EventError(errNumber, QString::fromLatin1(eventName), st, description);
     };
 
     switch (row->kind) {
     case Search:
         if (success)
-            emit EventSearchDEV(r.mid(19, 2), r.mid(21, 2), r.dataHex(0, 3), r.dataHex(3, 3),
-                                r.dataHex(6, 3));
+            emit EventSearchDEV(frame.deviceType().toString(), frame.subclass().toString(), r.hex(0, 3), r.hex(3, 3),
+                                r.hex(6, 3));
         else
             setupError("EventSearchDEV");
         return;
@@ -168,8 +127,8 @@ void uCorvane::dispatchReply(const QString &text)
             const int devPort = r.u16(27);
             const QString rtIp = r.dotted(29);
             const int rtPort = r.u16(33);
-            emit EventAutoGetHeartBeat(r.mid(19, 2), r.mid(21, 2), r.dataHex(0, 3), r.dataHex(3, 3),
-                                       r.dataHex(6, 3), gateway, mask, devIp, devPort, pcIp,
+            emit EventAutoGetHeartBeat(frame.deviceType().toString(), frame.subclass().toString(), r.hex(0, 3), r.hex(3, 3),
+                                       r.hex(6, 3), gateway, mask, devIp, devPort, pcIp,
                                        pcPort, rtIp, rtPort);
         }
         return;
@@ -205,9 +164,9 @@ void uCorvane::dispatchReply(const QString &text)
             memoryError32(fram ? "EventGetFRAMData" : "EventGetFLASHData");
             return;
         }
-        const qint32 address = r.i32(3);
+        const qint32 address = r.s32(3);
         const int len = memoryLength(r);
-        const QString datas = r.mid(49, 2 * len);
+        const QString datas = r.text(11, 2 * qint64(len));
         if (fram)
             emit EventGetFRAMData(address, len, datas);
         else
@@ -221,7 +180,7 @@ void uCorvane::dispatchReply(const QString &text)
             memoryError32(fram ? "EventSetFRAMData" : "EventSetFLASHData");
             return;
         }
-        const qint32 address = r.i32(3), len = r.i32(7);
+        const qint32 address = r.s32(3), len = r.s32(7);
         if (fram)
             emit EventSetFRAMData(address, len);
         else
@@ -233,26 +192,26 @@ void uCorvane::dispatchReply(const QString &text)
             const int begin = r.u16(3), end = r.u16(5);
             emit EventEraseFLASHFAN(begin, end);
         } else {
-            const QString st = r.dataHex(0, 1);
+            const QString st = r.hex(0, 1);
             const QString description = QStringLiteral("%1,%2").arg(r.u16(4)).arg(r.u16(6));
             emit EventError(errNumber, QStringLiteral("EventEraseFLASHFAN"), st, description);
         }
         return;
     case DeviceST:
         if (success)
-            emit EventGetDeviceST(r.dataHex(0, 6));
+            emit EventGetDeviceST(r.hex(0, 6));
         return;
     case DeviceMAC:
         if (success) {
             QStringList pairs;
             for (int k = 3; k <= 8; ++k)
-                pairs << r.dataHex(k, 1);
+                pairs << r.hex(k, 1);
             emit EventSetDeviceMAC(pairs.join(QLatin1Char('-')));
         }
         return;
     case DeviceCR:
         if (success)
-            emit EventSetDeviceCR(r.dataHex(3, 16));
+            emit EventSetDeviceCR(r.hex(3, 16));
         return;
     case Reset:
         emit EventResetDEV();

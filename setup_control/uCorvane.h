@@ -23,6 +23,10 @@ class QTimer;
 class UdpSocket;
 struct BuiltRequest;
 
+namespace wire {
+class ReceivedFrame;
+}
+
 namespace adapters {
 class AdapterSource;
 }
@@ -177,7 +181,7 @@ private:
 
     void OnWinsockDataArrival(int bytesTotal);
     void OnTmTimerTimer();
-    void dispatchReply(const QString &text);
+    void dispatchReply(const wire::ReceivedFrame &frame);
 
     UdpSocket *m_socket = nullptr;
     QTimer *m_timer = nullptr;
