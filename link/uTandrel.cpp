@@ -1,6 +1,7 @@
 #include "link/uTandrel.h"
 
 #include "link/uTandrelDispatch.h"
+#include "link/uTandrelReplies.h"
 #include "platform/Beep.h"
 #include "platform/UdpSocket.h"
 #include "platform/Variants.h"
@@ -237,7 +238,7 @@ void uTandrel::receiveDatagram()
     m_storedRemotePort = senderPort;
     if (strLastMAC != frame->mac())
         strLastMAC = frame->mac().toString();
-    dispatchReply(*frame);
+    replies::dispatch(*this, tandrel::replyTable(), *frame, blnVemraMode);
 }
 
 QVariant uTandrel::sockUDPData() const

@@ -284,6 +284,9 @@ public:
     // Chooses the layout of replies 57, 62 and 67.
     bool vemraMode() const { return blnVemraMode; }
     void setVemraMode(bool on) { blnVemraMode = on; }
+    // Acknowledges a status report: code 06 to strLastMAC with the report's first ten data
+    // bytes (statusData: their hex text).
+    QString AutoGetStatusOK(const QString &statusData);
     // Record counts reported by replies 30, 3A, 31, 3B and 39, stored before their event.
     void storeTotalRecordCounts(int n) { m_totalRecordCounts = n; }
     // The socket (test hooks: injectDatagram, injectError).
@@ -411,10 +414,6 @@ signals:
 private:
     void OnWinsockP2PDataArrival(int bytesTotal);
     void receiveDatagram();
-    void dispatchReply(const wire::ReceivedFrame &frame);
-    void raiseReplyError(const wire::ReceivedFrame &frame);
-    void decodeUpload(const wire::ReceivedFrame &frame);
-    QString AutoGetStatusOK(const QString &statusData);
     void OnTmTimerTimer();
     void applyTimer();
     void raiseSendError(int number, const QString &source, const QString &description);

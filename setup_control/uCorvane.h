@@ -181,7 +181,6 @@ private:
 
     void OnWinsockDataArrival(int bytesTotal);
     void OnTmTimerTimer();
-    void dispatchReply(const wire::ReceivedFrame &frame);
 
     UdpSocket *m_socket = nullptr;
     QTimer *m_timer = nullptr;
