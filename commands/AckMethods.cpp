@@ -16,6 +16,11 @@ QByteArray md5TheData(const QByteArray &data)
 
 } // namespace
 
+QString uTandrel::AutoGetStatusOK(const QString &statusData)
+{
+    return sendCommand(req::AutoGetStatusOK(lastMac(), statusData));
+}
+
 QString uTandrel::DEVP2P_GetHeartBeatOK(const QString &strData)
 {
     return sendCommand(req::GetHeartBeatOK(lastMac(), strData));

@@ -122,11 +122,3 @@ void realTime(QObject &control, const wire::ReceivedFrame &frame, const replies:
 
 } // namespace uploads
 
-QString uTandrel::AutoGetStatusOK(const QString &statusData)
-{
-    QByteArray request = enc::MacBytes(strLastMAC);
-    request.append(char(0xFF)).append(char(0xFF)).append(char(0x06)).append(char(0x00));
-    request.append(enc::HexBytes(statusData, int(statusData.size() / 2)));
-    sockSendFrame(request);
-    return QStringLiteral("OK");
-}

@@ -299,6 +299,16 @@ Request::Request(const QString &macText, quint8 code, int length)
     m_bytes[9] = '\0';
 }
 
+Request::Request(const QString &macText, commands::Cmd method)
+    : Request(macText, commands::command(method).code, commands::command(method).length)
+{
+}
+
+Request::Request(const QString &macText, commands::SetupCmd method)
+    : Request(macText, commands::command(method).code, commands::command(method).length)
+{
+}
+
 Request &Request::put(int pos, const QByteArray &field)
 {
     if (pos < 0)

@@ -10,6 +10,9 @@
 #include <QStringList>
 
 #include "platform/CallError.h"
+#include "protocol/CommandTable.h"
+
+struct BuiltRequest;
 
 namespace enc {
 
@@ -43,6 +46,9 @@ class Request
 {
 public:
     Request(const QString &macText, quint8 code, int length);
+    // The code and fixed length of the method's row of the command table.
+    Request(const QString &macText, commands::Cmd method);
+    Request(const QString &macText, commands::SetupCmd method);
 
     Request &put(int pos, const QByteArray &field);
     // Variable text: the bytes and one closing 00 from pos; returns the text byte count.
@@ -50,6 +56,7 @@ public:
 
     int size() const { return m_bytes.size(); }
     const QByteArray &bytes() const { return m_bytes; }
+    ::BuiltRequest built() const;
 
 private:
     QByteArray m_bytes;
@@ -71,3 +78,44 @@ struct BuiltRequest
 
 // The argument error texts end in a full-width exclamation mark.
 inline const QString kRemoteMacError = QStringLiteral("strRemoteMAC Format Error\uFF01");
+
+inline BuiltRequest enc::Request::built() const
+{
+    return BuiltRequest::ok(m_bytes);
+}
+
+namespace enc {
+
+// The road of a request: `fill` checks the method's own arguments (returning an error
+// text) and then makes the request with the maker it is given, which converts the MAC and
+// writes the header from the command table; the fields follow. An addressed request first
+// tests the target: an empty MAC text refuses the call with `refusal` before any argument
+// is looked at. Without that test, an empty MAC fails its conversion.
+template <class Method, class Fill>
+BuiltRequest addressed(Method method, const QString &mac, const QString &refusal, Fill &&fill)
+{
+    if (mac.isEmpty())
+        return BuiltRequest::error(refusal);
+    return fill([&] { return Request(mac, method); });
+}
+
+template <class Method, class Fill>
+BuiltRequest addressed(Method method, const QString &mac, Fill &&fill)
+{
+    return addressed(method, mac, kRemoteMacError, std::forward<Fill>(fill));
+}
+
+template <class Method, class Fill>
+BuiltRequest unaddressed(Method method, const QString &mac, Fill &&fill)
+{
+    return fill([&] { return Request(mac, method); });
+}
+
+// An addressed request of the header alone.
+template <class Method>
+BuiltRequest headerOnly(Method method, const QString &mac, const QString &refusal = kRemoteMacError)
+{
+    return addressed(method, mac, refusal, [](auto request) { return request().built(); });
+}
+
+} // namespace enc

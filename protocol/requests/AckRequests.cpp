@@ -4,13 +4,14 @@ namespace req {
 
 namespace {
 
+using commands::Cmd;
 using enc::Request;
 
 // Bytes 10-35 shared by the real-time answers.
-void putAnswerFields(Request &r, int ChannelNo, int CardID, const QString &strDateTime, int Account,
-                     int PosPay, int Relay, int Beep, int BeepDelay, int BeepCount, int Interval)
+Request &putAnswerFields(Request &r, int ChannelNo, int CardID, const QString &strDateTime, int Account,
+                         int PosPay, int Relay, int Beep, int BeepDelay, int BeepCount, int Interval)
 {
-    r.put(10, enc::U8(ChannelNo))
+    return r.put(10, enc::U8(ChannelNo))
         .put(11, enc::ID32(CardID))
         .put(15, enc::Date6(strDateTime))
         .put(21, enc::U32LE(Account))
@@ -22,15 +23,17 @@ void putAnswerFields(Request &r, int ChannelNo, int CardID, const QString &strDa
         .put(34, enc::U16LE(Interval));
 }
 
-BuiltRequest answer(const QString &mac, quint8 code, int ChannelNo, int CardID,
-                    const QString &strDateTime, int Account, int PosPay, int Relay, int Beep,
-                    int BeepDelay, int BeepCount, int Interval, const QString &strInfor)
+// The answer fields and the variable text after them.
+template <class MakeRequest>
+BuiltRequest answer(MakeRequest request, int ChannelNo, int CardID, const QString &strDateTime,
+                    int Account, int PosPay, int Relay, int Beep, int BeepDelay, int BeepCount,
+                    int Interval, const QString &strInfor)
 {
-    Request r(mac, code, 37);
+    Request r = request();
     putAnswerFields(r, ChannelNo, CardID, strDateTime, Account, PosPay, Relay, Beep, BeepDelay,
                     BeepCount, Interval);
     r.putVariableText(36, strInfor);
-    return BuiltRequest::ok(r.bytes());
+    return r.built();
 }
 
 } // namespace
@@ -53,24 +56,31 @@ QByteArray passwordBytes(const QString &password)
 
 BuiltRequest GetHeartBeatOK(const QString &lastMac, const QString &)
 {
-    return BuiltRequest::ok(Request(lastMac, 0x03, 10).bytes());
+    return enc::unaddressed(Cmd::GetHeartBeatOK, lastMac, [](auto request) { return request().built(); });
 }
 
 BuiltRequest AutoGetPosRecordOK(const QString &lastMac, int RecordIndex)
 {
-    Request r(lastMac, 0x05, 12);
-    r.put(10, enc::U16LE(RecordIndex));
-    return BuiltRequest::ok(r.bytes());
+    return enc::unaddressed(Cmd::AutoGetPosRecordOK, lastMac, [&](auto request) {
+        return request().put(10, enc::U16LE(RecordIndex)).built();
+    });
+}
+
+BuiltRequest AutoGetStatusOK(const QString &lastMac, const QString &statusData)
+{
+    constexpr quint8 kStatusReport = 0x06;
+    Request r(lastMac, kStatusReport, 10);
+    return r.put(10, enc::HexBytes(statusData, int(statusData.size() / 2))).built();
 }
 
 BuiltRequest Vemra_RTACK(const QString &mac, int ChannelNo, int CardID, const QString &strDateTime,
                          int Account, int PosPay, int Relay, int Beep, int BeepDelay, int BeepCount,
                          int Interval, const QString &strInfor)
 {
-    if (mac.isEmpty())
-        return BuiltRequest::error(kRemoteMacError);
-    return answer(mac, 0x04, ChannelNo, CardID, strDateTime, Account, PosPay, Relay, Beep,
-                  BeepDelay, BeepCount, Interval, strInfor);
+    return enc::addressed(Cmd::Vemra_RTACK, mac, [&](auto request) {
+        return answer(request, ChannelNo, CardID, strDateTime, Account, PosPay, Relay, Beep,
+                      BeepDelay, BeepCount, Interval, strInfor);
+    });
 }
 
 BuiltRequest Vemra_RTACK_ByPW(const QString &mac, int ChannelNo, int CardID,
@@ -79,29 +89,31 @@ BuiltRequest Vemra_RTACK_ByPW(const QString &mac, int ChannelNo, int CardID,
                               const QString &strPassWord1, const QString &strPassWord2,
                               const QString &strInfor, const Digest &md5)
 {
-    if (mac.isEmpty())
-        return BuiltRequest::error(kRemoteMacError);
-    Request r(mac, 0x08, 53);
-    putAnswerFields(r, ChannelNo, CardID, strDateTime, Account, PosPay, Relay, Beep, BeepDelay,
-                    BeepCount, Interval);
-    int pos = 36;
-    for (const QString *pw : {&strPassWord1, &strPassWord2}) {
-        const QByteArray digest = md5(passwordBytes(*pw));
-        if (digest.size() < 8)
-            throw CallError(CallError::InvalidArgument, QStringLiteral("The digest is too short"));
-        r.put(pos, digest.left(8));
-        pos += 8;
-    }
-    r.putVariableText(52, strInfor);
-    return BuiltRequest::ok(r.bytes());
+    return enc::addressed(Cmd::Vemra_RTACK_ByPW, mac, [&](auto request) {
+        Request r = request();
+        putAnswerFields(r, ChannelNo, CardID, strDateTime, Account, PosPay, Relay, Beep, BeepDelay,
+                        BeepCount, Interval);
+        int pos = 36;
+        for (const QString *pw : {&strPassWord1, &strPassWord2}) {
+            const QByteArray digest = md5(passwordBytes(*pw));
+            if (digest.size() < 8)
+                throw CallError(CallError::InvalidArgument, QStringLiteral("The digest is too short"));
+            r.put(pos, digest.left(8));
+            pos += 8;
+        }
+        r.putVariableText(52, strInfor);
+        return r.built();
+    });
 }
 
 BuiltRequest PosACK(const QString &lastMac, int ChannelNo, int CardID, const QString &strDateTime,
                     int Account, int PosPay, int Relay, int Beep, int BeepDelay, int BeepCount,
                     int Interval, const QString &strInfor)
 {
-    return answer(lastMac, 0x08, ChannelNo, CardID, strDateTime, Account, PosPay, Relay, Beep,
-                  BeepDelay, BeepCount, Interval, strInfor);
+    return enc::unaddressed(Cmd::PosACK, lastMac, [&](auto request) {
+        return answer(request, ChannelNo, CardID, strDateTime, Account, PosPay, Relay, Beep,
+                      BeepDelay, BeepCount, Interval, strInfor);
+    });
 }
 
 } // namespace req

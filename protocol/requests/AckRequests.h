@@ -32,6 +32,10 @@ BuiltRequest PosACK(const QString &lastMac, int ChannelNo, int CardID, const QSt
                     int Account, int PosPay, int Relay, int Beep, int BeepDelay, int BeepCount,
                     int Interval, const QString &strInfor);
 
+// The control's own acknowledgement of a status report (code 06, no public method): the
+// report's first data bytes (statusData: their hex text) back to the last sender.
+BuiltRequest AutoGetStatusOK(const QString &lastMac, const QString &statusData);
+
 // The six code-page-936 bytes a password is digested from: left-padded with "0";
 // more than six characters is an invalid argument, a double-byte character an overflow.
 QByteArray passwordBytes(const QString &password);

@@ -8,12 +8,8 @@ const QString kBlocksLenError = QStringLiteral("BlocksLen Error\uFF01");
 const QString kBlockNoError = QStringLiteral("BlockNo Too Big\uFF01");
 const QString kPurviewsLenError = QStringLiteral("Purviews Len Not As BlocksLen\uFF01");
 
-constexpr quint8 kAddCardToAllChannel = 0x61;
-constexpr quint8 kEditCardToAllChannel = 0x62; // also the name and Vemra forms
-constexpr quint8 kGetCardAtAllChannel = 0x63;  // also the card list on one channel
-constexpr quint8 kAddCardsBlocksBitList = 0x64;
-constexpr quint8 kAddCardsBlockToAllChannel = 0x66;
-constexpr quint8 kEditCardsBlockToAllChannel = 0x67; // also the Vemra form
+using commands::Cmd;
+using enc::addressed;
 
 constexpr int kNameSlot = 8;
 constexpr int kBlockCards = 5;
@@ -63,34 +59,34 @@ void requireElements(int size)
         indexOutOfRange();
 }
 
-BuiltRequest oneCardAllChannels(const QString &mac, quint8 code, int CardID,
+BuiltRequest oneCardAllChannels(Cmd method, const QString &mac, int CardID,
                                 const QString &AllPurviewTimes, int AllPurviews)
 {
-    if (mac.isEmpty())
-        return BuiltRequest::error(kRemoteMacError);
-    enc::Request r(mac, code, 23);
-    r.put(10, enc::ID32(CardID));
-    r.put(14, enc::HexBytes(AllPurviewTimes, 8));
-    r.put(22, enc::U8(AllPurviews));
-    return BuiltRequest::ok(r.bytes());
+    return addressed(method, mac, [&](auto request) {
+        return request()
+            .put(10, enc::ID32(CardID))
+            .put(14, enc::HexBytes(AllPurviewTimes, 8))
+            .put(22, enc::U8(AllPurviews))
+            .built();
+    });
 }
 
-BuiltRequest fiveCards(const QString &mac, quint8 code, const QList<int> &CardID,
+BuiltRequest fiveCards(Cmd method, const QString &mac, const QList<int> &CardID,
                        const QStringList &AllPurviewTimes, const QList<int> &AllPurviews)
 {
-    if (mac.isEmpty())
-        return BuiltRequest::error(kRemoteMacError);
-    requireElements(CardID.size());
-    requireElements(AllPurviewTimes.size());
-    requireElements(AllPurviews.size());
-    enc::Request r(mac, code, 10 + 13 * kBlockCards);
-    for (int i = 0; i < kBlockCards; ++i) {
-        const int at = 10 + 13 * i;
-        r.put(at, enc::ID32(enc::elementAt(CardID, i)));
-        r.put(at + 4, enc::HexBytes(enc::elementAt(AllPurviewTimes, i), 8));
-        r.put(at + 12, enc::U8(enc::elementAt(AllPurviews, i)));
-    }
-    return BuiltRequest::ok(r.bytes());
+    return addressed(method, mac, [&](auto request) {
+        requireElements(CardID.size());
+        requireElements(AllPurviewTimes.size());
+        requireElements(AllPurviews.size());
+        enc::Request r = request();
+        for (int i = 0; i < kBlockCards; ++i) {
+            const int at = 10 + 13 * i;
+            r.put(at, enc::ID32(enc::elementAt(CardID, i)));
+            r.put(at + 4, enc::HexBytes(enc::elementAt(AllPurviewTimes, i), 8));
+            r.put(at + 12, enc::U8(enc::elementAt(AllPurviews, i)));
+        }
+        return r.built();
+    });
 }
 
 } // namespace
@@ -100,96 +96,93 @@ namespace req {
 BuiltRequest AddCardToAllChannel(const QString &mac, int CardID, const QString &AllPurviewTimes,
                                  int AllPurviews)
 {
-    return oneCardAllChannels(mac, kAddCardToAllChannel, CardID, AllPurviewTimes, AllPurviews);
+    return oneCardAllChannels(Cmd::AddCardToAllChannel, mac, CardID, AllPurviewTimes, AllPurviews);
 }
 
 BuiltRequest EditCardToAllChannel(const QString &mac, int CardID, const QString &AllPurviewTimes,
                                   int AllPurviews)
 {
-    return oneCardAllChannels(mac, kEditCardToAllChannel, CardID, AllPurviewTimes, AllPurviews);
+    return oneCardAllChannels(Cmd::EditCardToAllChannel, mac, CardID, AllPurviewTimes, AllPurviews);
 }
 
 BuiltRequest AddCardWithName(const QString &mac, int CardID, const QString &TheName,
                              int ThePurview)
 {
-    if (mac.isEmpty())
-        return BuiltRequest::error(kRemoteMacError);
-    enc::Request r(mac, kEditCardToAllChannel, 23);
-    r.put(10, enc::ID32(CardID));
-    r.put(14, nameSlot(TheName, 9, false)); // a ninth byte falls on the rights byte
-    r.put(22, enc::U8(ThePurview));
-    return BuiltRequest::ok(r.bytes());
+    return addressed(Cmd::AddCardWithName, mac, [&](auto request) {
+        return request()
+            .put(10, enc::ID32(CardID))
+            .put(14, nameSlot(TheName, 9, false)) // a ninth byte falls on the rights byte
+            .put(22, enc::U8(ThePurview))
+            .built();
+    });
 }
 
 BuiltRequest EditCardToAllChannelVemra(const QString &mac, int CardID, const QString &strName,
                                        const QString &TheOneLife, int AllPurviews)
 {
-    if (mac.isEmpty())
-        return BuiltRequest::error(kRemoteMacError);
-    enc::Request r(mac, kEditCardToAllChannel, 31);
-    r.put(10, enc::ID32(CardID));
-    r.put(14, nameSlot(strName, 17, false)); // up to the request's last byte
-    r.put(22, enc::HexBytes(TheOneLife, 8));
-    r.put(30, enc::U8(AllPurviews));
-    return BuiltRequest::ok(r.bytes());
+    return addressed(Cmd::EditCardToAllChannelVemra, mac, [&](auto request) {
+        return request()
+            .put(10, enc::ID32(CardID))
+            .put(14, nameSlot(strName, 17, false)) // up to the request's last byte
+            .put(22, enc::HexBytes(TheOneLife, 8))
+            .put(30, enc::U8(AllPurviews))
+            .built();
+    });
 }
 
 BuiltRequest GetCardAtAllChannel(const QString &mac, int CardID)
 {
-    if (mac.isEmpty())
-        return BuiltRequest::error(kRemoteMacError);
-    enc::Request r(mac, kGetCardAtAllChannel, 14);
-    r.put(10, enc::ID32(CardID));
-    return BuiltRequest::ok(r.bytes());
+    return addressed(Cmd::GetCardAtAllChannel, mac,
+                     [&](auto request) { return request().put(10, enc::ID32(CardID)).built(); });
 }
 
 BuiltRequest AddCardListToChannelNo(const QString &mac, int ChannelNo, int CardID, int ListLen,
                                     const QString &Purviews)
 {
-    if (mac.isEmpty())
-        return BuiltRequest::error(kRemoteMacError);
-    // The shared rights byte fills the whole request before the header and the fields
-    // are written over it.
-    const quint8 rights = cardtext::hexByte(Purviews);
-    enc::Request r(mac, kGetCardAtAllChannel, 142);
-    r.put(10, enc::U8(ChannelNo));
-    r.put(11, enc::ID32(CardID));
-    r.put(15, enc::U16LE(ListLen));
-    r.put(17, QByteArray(125, char(rights)));
-    return BuiltRequest::ok(r.bytes());
+    return addressed(Cmd::AddCardListToChannelNo, mac, [&](auto request) {
+        // The shared rights byte fills the whole request before the header and the fields
+        // are written over it.
+        const quint8 rights = cardtext::hexByte(Purviews);
+        return request()
+            .put(10, enc::U8(ChannelNo))
+            .put(11, enc::ID32(CardID))
+            .put(15, enc::U16LE(ListLen))
+            .put(17, QByteArray(125, char(rights)))
+            .built();
+    });
 }
 
 BuiltRequest AddCardsBlocksBitList(const QString &mac, int BlocksLen, int BlockNo,
                                    const QString &Purviews)
 {
-    if (mac.isEmpty())
-        return BuiltRequest::error(kRemoteMacError);
-    if (BlocksLen > kMaxBlocks || BlocksLen < 1)
-        return BuiltRequest::error(kBlocksLenError);
-    if (BlockNo > kMaxBlockNo)
-        return BuiltRequest::error(kBlockNoError);
-    if (Purviews.size() != 16 * BlocksLen)
-        return BuiltRequest::error(kPurviewsLenError);
-    enc::Request r(mac, kAddCardsBlocksBitList, 15 + 8 * BlocksLen);
-    r.put(10, enc::U8(BlocksLen));
-    r.put(11, enc::ID32(BlockNo));
-    for (int i = 0; i < BlocksLen; ++i)
-        r.put(15 + 8 * i, enc::HexBytes(Purviews.mid(16 * i, 16), 8));
-    return BuiltRequest::ok(r.bytes());
+    return addressed(Cmd::AddCardsBlocksBitList, mac, [&](auto request) {
+        if (BlocksLen > kMaxBlocks || BlocksLen < 1)
+            return BuiltRequest::error(kBlocksLenError);
+        if (BlockNo > kMaxBlockNo)
+            return BuiltRequest::error(kBlockNoError);
+        if (Purviews.size() != 16 * BlocksLen)
+            return BuiltRequest::error(kPurviewsLenError);
+        enc::Request r = request(); // eight bytes more for every block
+        r.put(10, enc::U8(BlocksLen));
+        r.put(11, enc::ID32(BlockNo));
+        for (int i = 0; i < BlocksLen; ++i)
+            r.put(15 + 8 * i, enc::HexBytes(Purviews.mid(16 * i, 16), 8));
+        return r.built();
+    });
 }
 
 BuiltRequest AddCardsBlockToAllChannel(const QString &mac, const QList<int> &CardID,
                                        const QStringList &AllPurviewTimes,
                                        const QList<int> &AllPurviews)
 {
-    return fiveCards(mac, kAddCardsBlockToAllChannel, CardID, AllPurviewTimes, AllPurviews);
+    return fiveCards(Cmd::AddCardsBlockToAllChannel, mac, CardID, AllPurviewTimes, AllPurviews);
 }
 
 BuiltRequest EditCardsBlockToAllChannel(const QString &mac, const QList<int> &CardID,
                                         const QStringList &AllPurviewTimes,
                                         const QList<int> &AllPurviews)
 {
-    return fiveCards(mac, kEditCardsBlockToAllChannel, CardID, AllPurviewTimes, AllPurviews);
+    return fiveCards(Cmd::EditCardsBlockToAllChannel, mac, CardID, AllPurviewTimes, AllPurviews);
 }
 
 BuiltRequest EditCardsBlockToAllChannelVemra(const QString &mac, const QList<int> &CardID,
@@ -197,25 +190,25 @@ BuiltRequest EditCardsBlockToAllChannelVemra(const QString &mac, const QList<int
                                              const QStringList &AllTheOneLife,
                                              const QList<int> &SignDelete)
 {
-    if (mac.isEmpty())
-        return BuiltRequest::error(kRemoteMacError);
-    requireElements(CardID.size());
-    requireElements(strName.size());
-    requireElements(AllTheOneLife.size());
-    requireElements(SignDelete.size());
-    enc::Request r(mac, kEditCardsBlockToAllChannel, 10 + 21 * kBlockCards);
-    for (int j = 0; j < kBlockCards; ++j) {
-        const int at = 10 + 21 * j;
-        const bool last = j == kBlockCards - 1;
-        r.put(at, enc::ID32(enc::elementAt(CardID, j)));
-        // A card's name may spill over its own validity field and delete sign and the
-        // next card's number, all written after it; the last card's may not pass the
-        // request's end.
-        r.put(at + 4, nameSlot(enc::elementAt(strName, j), last ? 17 : 21, !last));
-        r.put(at + 12, enc::HexBytes(enc::elementAt(AllTheOneLife, j), 8));
-        r.put(at + 20, enc::U8(enc::elementAt(SignDelete, j)));
-    }
-    return BuiltRequest::ok(r.bytes());
+    return addressed(Cmd::EditCardsBlockToAllChannelVemra, mac, [&](auto request) {
+        requireElements(CardID.size());
+        requireElements(strName.size());
+        requireElements(AllTheOneLife.size());
+        requireElements(SignDelete.size());
+        enc::Request r = request();
+        for (int j = 0; j < kBlockCards; ++j) {
+            const int at = 10 + 21 * j;
+            const bool last = j == kBlockCards - 1;
+            r.put(at, enc::ID32(enc::elementAt(CardID, j)));
+            // A card's name may spill over its own validity field and delete sign and the
+            // next card's number, all written after it; the last card's may not pass the
+            // request's end.
+            r.put(at + 4, nameSlot(enc::elementAt(strName, j), last ? 17 : 21, !last));
+            r.put(at + 12, enc::HexBytes(enc::elementAt(AllTheOneLife, j), 8));
+            r.put(at + 20, enc::U8(enc::elementAt(SignDelete, j)));
+        }
+        return r.built();
+    });
 }
 
 } // namespace req

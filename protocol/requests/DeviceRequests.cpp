@@ -6,7 +6,8 @@ namespace req {
 
 namespace {
 
-using enc::Request;
+using commands::Cmd;
+using enc::addressed;
 
 // 16 bits in a 4-byte slot; the high half stays 00 00.
 QByteArray u16Slot(int value)
@@ -14,29 +15,16 @@ QByteArray u16Slot(int value)
     return enc::U16LE(value) + QByteArray(2, '\0');
 }
 
-BuiltRequest headerOnly(const QString &mac, quint8 code)
+BuiltRequest threeBytes(Cmd method, const QString &mac, int a, int b, int c)
 {
-    if (mac.isEmpty())
-        return BuiltRequest::error(kRemoteMacError);
-    return BuiltRequest::ok(Request(mac, code, 10).bytes());
+    return addressed(method, mac, [&](auto request) {
+        return request().put(10, enc::U8(a)).put(11, enc::U8(b)).put(12, enc::U8(c)).built();
+    });
 }
 
-BuiltRequest threeBytes(const QString &mac, quint8 code, int a, int b, int c)
+BuiltRequest channelOnly(Cmd method, const QString &mac, int channel)
 {
-    if (mac.isEmpty())
-        return BuiltRequest::error(kRemoteMacError);
-    Request r(mac, code, 13);
-    r.put(10, enc::U8(a)).put(11, enc::U8(b)).put(12, enc::U8(c));
-    return BuiltRequest::ok(r.bytes());
-}
-
-BuiltRequest channelOnly(const QString &mac, quint8 code, int channel)
-{
-    if (mac.isEmpty())
-        return BuiltRequest::error(kRemoteMacError);
-    Request r(mac, code, 11);
-    r.put(10, enc::U8(channel));
-    return BuiltRequest::ok(r.bytes());
+    return addressed(method, mac, [&](auto request) { return request().put(10, enc::U8(channel)).built(); });
 }
 
 [[noreturn]] void fail(CallError::Kind kind, const char *text)
@@ -48,153 +36,142 @@ BuiltRequest channelOnly(const QString &mac, quint8 code, int channel)
 
 BuiltRequest GetTime(const QString &mac)
 {
-    return headerOnly(mac, 0x21);
+    return enc::headerOnly(Cmd::GetTime, mac);
 }
 
 BuiltRequest SetTime(const QString &mac, const QString &strDateTime)
 {
-    if (mac.isEmpty())
-        return BuiltRequest::error(kRemoteMacError);
-    if (strDateTime.isEmpty())
-        return BuiltRequest::error(kDateTimeError);
-    Request r(mac, 0x20, 16);
-    r.put(10, enc::Date6(strDateTime));
-    return BuiltRequest::ok(r.bytes());
+    return addressed(Cmd::SetTime, mac, [&](auto request) {
+        if (strDateTime.isEmpty())
+            return BuiltRequest::error(kDateTimeError);
+        return request().put(10, enc::Date6(strDateTime)).built();
+    });
 }
 
 BuiltRequest SetChannelWorkMode(const QString &mac, int ChannelNo, int WorkMode, int AutoDelay)
 {
-    return threeBytes(mac, 0x40, ChannelNo, WorkMode, AutoDelay);
+    return threeBytes(Cmd::SetChannelWorkMode, mac, ChannelNo, WorkMode, AutoDelay);
 }
 
 BuiltRequest GetChannelWorkMode(const QString &mac, int ChannelNo)
 {
-    return channelOnly(mac, 0x41, ChannelNo);
+    return channelOnly(Cmd::GetChannelWorkMode, mac, ChannelNo);
 }
 
 BuiltRequest SetChannelRelay(const QString &mac, int ChannelNo, int Status, int AutoDelay)
 {
-    return threeBytes(mac, 0x42, ChannelNo, Status, AutoDelay);
+    return threeBytes(Cmd::SetChannelRelay, mac, ChannelNo, Status, AutoDelay);
 }
 
 BuiltRequest GetChannelAD(const QString &mac, int ChannelNo)
 {
-    return channelOnly(mac, 0x43, ChannelNo);
+    return channelOnly(Cmd::GetChannelAD, mac, ChannelNo);
 }
 
 BuiltRequest SetAutoParameterQuenn(const QString &mac, int SaveRecordCtrl, int AutoCardedInterval,
                                    int AutoSTInterval, int sysReserved1)
 {
-    if (mac.isEmpty())
-        return BuiltRequest::error(kRemoteMacError);
-    Request r(mac, 0x80, 26);
-    r.put(10, u16Slot(SaveRecordCtrl))
-        .put(14, u16Slot(AutoCardedInterval))
-        .put(18, u16Slot(AutoSTInterval))
-        .put(22, u16Slot(sysReserved1));
-    return BuiltRequest::ok(r.bytes());
+    return addressed(Cmd::SetAutoParameterQuenn, mac, [&](auto request) {
+        return request()
+            .put(10, u16Slot(SaveRecordCtrl))
+            .put(14, u16Slot(AutoCardedInterval))
+            .put(18, u16Slot(AutoSTInterval))
+            .put(22, u16Slot(sysReserved1))
+            .built();
+    });
 }
 
 BuiltRequest SetAutoParameter(const QString &mac, int SaveRecordCtrl, int AutoHeartBeatInterval,
                               int AutoSTInterval, int AutoCaedFanData)
 {
-    if (mac.isEmpty())
-        return BuiltRequest::error(kRemoteMacError);
-    Request r(mac, 0x81, 26);
-    r.put(10, u16Slot(SaveRecordCtrl))
-        .put(14, enc::U32LE(AutoHeartBeatInterval))
-        .put(18, enc::U32LE(AutoSTInterval))
-        .put(22, u16Slot(AutoCaedFanData));
-    return BuiltRequest::ok(r.bytes());
+    return addressed(Cmd::SetAutoParameter, mac, [&](auto request) {
+        return request()
+            .put(10, u16Slot(SaveRecordCtrl))
+            .put(14, enc::U32LE(AutoHeartBeatInterval))
+            .put(18, enc::U32LE(AutoSTInterval))
+            .put(22, u16Slot(AutoCaedFanData))
+            .built();
+    });
 }
 
 BuiltRequest DisplayInfor(const QString &mac, int RePaly, int Clear, int BackLED, int Row, int Col,
                           int Interval, const QString &strInfor)
 {
-    if (mac.isEmpty())
-        return BuiltRequest::error(kRemoteMacError);
-    Request r(mac, 0x85, 18);
-    r.put(10, enc::U8(RePaly))
-        .put(11, enc::U8(Clear))
-        .put(12, enc::U8(BackLED))
-        .put(13, enc::U8(Row))
-        .put(14, enc::U8(Col))
-        .put(15, enc::U16LE(Interval));
-    r.putVariableText(17, strInfor);
-    return BuiltRequest::ok(r.bytes());
+    return addressed(Cmd::DisplayInfor, mac, [&](auto request) {
+        enc::Request r = request();
+        r.put(10, enc::U8(RePaly))
+            .put(11, enc::U8(Clear))
+            .put(12, enc::U8(BackLED))
+            .put(13, enc::U8(Row))
+            .put(14, enc::U8(Col))
+            .put(15, enc::U16LE(Interval));
+        r.putVariableText(17, strInfor);
+        return r.built();
+    });
 }
 
 BuiltRequest SetNameInfor(const QString &mac, int sysReserved1, int, int, int, int, int,
                           const QString &strInfor)
 {
     // Only the first value says which name is set; the other five are not sent.
-    if (mac.isEmpty())
-        return BuiltRequest::error(kRemoteMacError);
-    Request r(mac, 0x86, 18);
-    r.put(10, enc::U8(sysReserved1));
-    r.putVariableText(17, strInfor);
-    return BuiltRequest::ok(r.bytes());
+    return addressed(Cmd::SetNameInfor, mac, [&](auto request) {
+        enc::Request r = request();
+        r.put(10, enc::U8(sysReserved1));
+        r.putVariableText(17, strInfor);
+        return r.built();
+    });
 }
 
 BuiltRequest SetCardedInterval(const QString &mac, int Interval)
 {
-    if (mac.isEmpty())
-        return BuiltRequest::error(kRemoteMacError);
-    Request r(mac, 0x90, 14);
-    r.put(10, enc::U32LE(Interval));
-    return BuiltRequest::ok(r.bytes());
+    return addressed(Cmd::SetCardedInterval, mac,
+                     [&](auto request) { return request().put(10, enc::U32LE(Interval)).built(); });
 }
 
 BuiltRequest SetChannelPW(const QString &mac, int ChannelNo, const QString &PassWord)
 {
-    if (mac.isEmpty())
-        return BuiltRequest::error(kRemoteMacError);
-    Request r(mac, 0x94, 17);
-    r.put(10, enc::U8(ChannelNo)).put(11, enc::Pin6(PassWord));
-    return BuiltRequest::ok(r.bytes());
+    return addressed(Cmd::SetChannelPW, mac, [&](auto request) {
+        return request().put(10, enc::U8(ChannelNo)).put(11, enc::Pin6(PassWord)).built();
+    });
 }
 
 BuiltRequest SetPassWord(const QString &mac, const QString &PassWord)
 {
-    if (mac.isEmpty())
-        return BuiltRequest::error(kRemoteMacError);
-    Request r(mac, 0x95, 16);
-    r.put(10, enc::Pin6(PassWord));
-    return BuiltRequest::ok(r.bytes());
+    return addressed(Cmd::SetPassWord, mac,
+                     [&](auto request) { return request().put(10, enc::Pin6(PassWord)).built(); });
 }
 
 BuiltRequest SetReAutoStatus(const QString &mac)
 {
-    return headerOnly(mac, 0x96);
+    return enc::headerOnly(Cmd::SetReAutoStatus, mac);
 }
 
 BuiltRequest Beep(const QString &mac, int ChannelNo, int BeepMS, quint8 DelayMS, quint8 Counts)
 {
-    if (mac.isEmpty())
-        return BuiltRequest::error(kRemoteMacError);
-    Request r(mac, 0xBB, 15);
-    r.put(10, enc::U8(ChannelNo))
-        .put(11, enc::U16LE(BeepMS))
-        .put(13, QByteArray(1, char(DelayMS)))
-        .put(14, QByteArray(1, char(Counts)));
-    return BuiltRequest::ok(r.bytes());
+    return addressed(Cmd::Beep, mac, [&](auto request) {
+        return request()
+            .put(10, enc::U8(ChannelNo))
+            .put(11, enc::U16LE(BeepMS))
+            .put(13, QByteArray(1, char(DelayMS)))
+            .put(14, QByteArray(1, char(Counts)))
+            .built();
+    });
 }
 
 BuiltRequest TTLSR(const QString &mac, int ChannelNo, int ReceiveLen, int ReceiveTimout, int SendLen,
                    const QByteArray &SendData)
 {
-    if (mac.isEmpty())
-        return BuiltRequest::error(kRemoteMacError);
-    Request r(mac, 0xBC, 14);
-    r.put(10, enc::U8(ChannelNo))
-        .put(11, enc::U8(ReceiveLen))
-        .put(12, enc::U8(ReceiveTimout))
-        .put(13, enc::U8(SendLen));
-    QByteArray data(SendLen, '\0');
-    for (int i = 0; i < SendLen; ++i)
-        data[i] = char(enc::elementAt(SendData, i));
-    r.put(14, data);
-    return BuiltRequest::ok(r.bytes());
+    return addressed(Cmd::TTLSR, mac, [&](auto request) {
+        enc::Request r = request();
+        r.put(10, enc::U8(ChannelNo))
+            .put(11, enc::U8(ReceiveLen))
+            .put(12, enc::U8(ReceiveTimout))
+            .put(13, enc::U8(SendLen));
+        QByteArray data(SendLen, '\0');
+        for (int i = 0; i < SendLen; ++i)
+            data[i] = char(enc::elementAt(SendData, i));
+        return r.put(14, data).built();
+    });
 }
 
 QByteArray userKeyBlock(const QString &NewUserPW)
@@ -225,16 +202,15 @@ QByteArray userKeyBlock(const QString &NewUserPW)
 
 BuiltRequest ChangeUserPW(const QString &mac, const QString &NewUserPW, const BlockCipher &sysCommDes)
 {
-    if (mac.isEmpty())
-        return BuiltRequest::error(kRemoteMacError);
-    Request r(mac, 0x11, 18);
-    QByteArray block = userKeyBlock(NewUserPW);
-    QByteArray sealed = sysCommDes(block);
-    block.fill('\0');
-    if (sealed.size() != 8)
-        fail(CallError::InvalidArgument, "The cipher gave no 8-byte block");
-    r.put(10, sealed);
-    return BuiltRequest::ok(r.bytes());
+    return addressed(Cmd::ChangeUserPW, mac, [&](auto request) {
+        enc::Request r = request();
+        QByteArray block = userKeyBlock(NewUserPW);
+        QByteArray sealed = sysCommDes(block);
+        block.fill('\0');
+        if (sealed.size() != 8)
+            fail(CallError::InvalidArgument, "The cipher gave no 8-byte block");
+        return r.put(10, sealed).built();
+    });
 }
 
 } // namespace req

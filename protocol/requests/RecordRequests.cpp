@@ -4,30 +4,22 @@ namespace req {
 
 namespace {
 
-BuiltRequest plain(const QString &mac, quint8 code)
-{
-    if (mac.isEmpty())
-        return BuiltRequest::error(kRemoteMacError);
-    return BuiltRequest::ok(enc::Request(mac, code, 10).bytes());
-}
+using commands::Cmd;
 
-BuiltRequest withIndex(const QString &mac, quint8 code, int RecordIndex)
+BuiltRequest withIndex(Cmd method, const QString &mac, int RecordIndex)
 {
-    if (mac.isEmpty())
-        return BuiltRequest::error(kRemoteMacError);
-    enc::Request r(mac, code, 12);
-    r.put(10, enc::U16LE(RecordIndex));
-    return BuiltRequest::ok(r.bytes());
+    return enc::addressed(method, mac,
+                          [&](auto request) { return request().put(10, enc::U16LE(RecordIndex)).built(); });
 }
 
 } // namespace
 
-BuiltRequest GetRecordCounts(const QString &mac) { return plain(mac, 0x30); }
-BuiltRequest GetNewRecordCounts(const QString &mac) { return plain(mac, 0x31); }
-BuiltRequest GetRecordTheNo(const QString &mac, int RecordIndex) { return withIndex(mac, 0x32, RecordIndex); }
-BuiltRequest GetRecord(const QString &mac) { return plain(mac, 0x33); }
-BuiltRequest ClearRecords(const QString &mac) { return plain(mac, 0x34); }
-BuiltRequest GetRecordsBlock(const QString &mac) { return plain(mac, 0x35); }
-BuiltRequest SetRecordTheNo(const QString &mac, int RecordIndex) { return withIndex(mac, 0x39, RecordIndex); }
+BuiltRequest GetRecordCounts(const QString &mac) { return enc::headerOnly(Cmd::GetRecordCounts, mac); }
+BuiltRequest GetNewRecordCounts(const QString &mac) { return enc::headerOnly(Cmd::GetNewRecordCounts, mac); }
+BuiltRequest GetRecordTheNo(const QString &mac, int RecordIndex) { return withIndex(Cmd::GetRecordTheNo, mac, RecordIndex); }
+BuiltRequest GetRecord(const QString &mac) { return enc::headerOnly(Cmd::GetRecord, mac); }
+BuiltRequest ClearRecords(const QString &mac) { return enc::headerOnly(Cmd::ClearRecords, mac); }
+BuiltRequest GetRecordsBlock(const QString &mac) { return enc::headerOnly(Cmd::GetRecordsBlock, mac); }
+BuiltRequest SetRecordTheNo(const QString &mac, int RecordIndex) { return withIndex(Cmd::SetRecordTheNo, mac, RecordIndex); }
 
 } // namespace req

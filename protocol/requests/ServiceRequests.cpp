@@ -11,16 +11,8 @@ namespace req {
 
 namespace {
 
-constexpr quint8 kCodeFormat = 0xF0;
-constexpr quint8 kCodeGetFRAM = 0xF5;
-constexpr quint8 kCodeSetFRAM = 0xF6;
-constexpr quint8 kCodeErase = 0xF7;
-constexpr quint8 kCodeGetFLASH = 0xF8;
-constexpr quint8 kCodeSetFLASH = 0xF9;
-constexpr quint8 kCodeDeviceST = 0xFA;
-constexpr quint8 kCodeDeviceMAC = 0xFB;
-constexpr quint8 kCodeDeviceCR = 0xFC;
-constexpr quint8 kCodeReset = 0xFF;
+using commands::Cmd;
+using enc::addressed;
 
 const QByteArray kReadMark = QByteArrayLiteral("RDF");
 const QByteArray kWriteMark = QByteArrayLiteral("WRF");
@@ -57,42 +49,40 @@ const QByteArray &guardBytes(const ServiceOptions &opt)
     return opt.factory.guard;
 }
 
-BuiltRequest readRequest(quint8 code, const QString &mac, int Init, int Address, int datalen,
+BuiltRequest readRequest(Cmd method, const QString &mac, int Init, int Address, int datalen,
                          const ServiceOptions &opt)
 {
-    if (mac.isEmpty())
-        return BuiltRequest::error(opt.targetError);
-    const bool trigger = isTrigger(opt, Init);
-
-    enc::Request r(mac, code, 21);
-    r.put(10, trigger ? guardBytes(opt) : kReadMark);
-    r.put(13, enc::ID32(Address));
-    r.put(17, enc::ID32(datalen));
-    return BuiltRequest::ok(r.bytes());
+    return addressed(method, mac, opt.targetError, [&](auto request) {
+        const bool trigger = isTrigger(opt, Init);
+        return request()
+            .put(10, trigger ? guardBytes(opt) : kReadMark)
+            .put(13, enc::ID32(Address))
+            .put(17, enc::ID32(datalen))
+            .built();
+    });
 }
 
-BuiltRequest writeRequest(quint8 code, const QString &mac, int Init, int Address, int datalen,
+BuiltRequest writeRequest(Cmd method, const QString &mac, int Init, int Address, int datalen,
                           const QString &strDatas, const ServiceOptions &opt)
 {
-    if (mac.isEmpty())
-        return BuiltRequest::error(opt.targetError);
-    // The length comes from the caller: refuse what cannot be a block of data before
-    // anything is sized by it. A last pair cut to one digit still counts as a byte.
-    if (datalen < 0)
-        throw CallError(CallError::InvalidArgument,
-                        QStringLiteral("datalen must not be negative"));
-    if (datalen > 0 && strDatas.size() < 2 * qint64(datalen) - 1)
-        throw CallError(CallError::TypeMismatch,
-                        QStringLiteral("strDatas holds fewer than datalen bytes"));
-    const bool trigger = isTrigger(opt, Init);
-
-    enc::Request r(mac, code, 21);
-    r.put(10, trigger ? guardBytes(opt) : kWriteMark);
-    r.put(13, enc::ID32(Address));
-    r.put(17, enc::ID32(datalen));
-    if (datalen > 0)
-        r.put(21, enc::HexBytes(strDatas, datalen));
-    return BuiltRequest::ok(r.bytes());
+    return addressed(method, mac, opt.targetError, [&](auto request) {
+        // The length comes from the caller: refuse what cannot be a block of data before
+        // anything is sized by it. A last pair cut to one digit still counts as a byte.
+        if (datalen < 0)
+            throw CallError(CallError::InvalidArgument,
+                            QStringLiteral("datalen must not be negative"));
+        if (datalen > 0 && strDatas.size() < 2 * qint64(datalen) - 1)
+            throw CallError(CallError::TypeMismatch,
+                            QStringLiteral("strDatas holds fewer than datalen bytes"));
+        const bool trigger = isTrigger(opt, Init);
+        enc::Request r = request(); // datalen bytes more
+        r.put(10, trigger ? guardBytes(opt) : kWriteMark);
+        r.put(13, enc::ID32(Address));
+        r.put(17, enc::ID32(datalen));
+        if (datalen > 0)
+            r.put(21, enc::HexBytes(strDatas, datalen));
+        return r.built();
+    });
 }
 
 // "00-1A-2B-3C-4D-5E": 17 characters, six parts of one or more hex digits each.
@@ -164,105 +154,100 @@ FactoryCodes FactoryCodes::fromSettings()
 BuiltRequest FormatDEV(const QString &mac)
 {
     // No target test: an empty MAC fails its conversion.
-    return BuiltRequest::ok(enc::Request(mac, kCodeFormat, 10).bytes());
+    return enc::unaddressed(Cmd::FormatDEV, mac, [](auto request) { return request().built(); });
 }
 
 BuiltRequest ResetDEV(const QString &mac)
 {
-    return BuiltRequest::ok(enc::Request(mac, kCodeReset, 10).bytes());
+    return enc::unaddressed(Cmd::ResetDEV, mac, [](auto request) { return request().built(); });
 }
 
 BuiltRequest GetFRAMData(const QString &mac, int Init, int Address, int datalen,
                          const ServiceOptions &opt)
 {
-    return readRequest(kCodeGetFRAM, mac, Init, Address, datalen, opt);
+    return readRequest(Cmd::GetFRAMData, mac, Init, Address, datalen, opt);
 }
 
 BuiltRequest GetFLASHData(const QString &mac, int Init, int Address, int datalen,
                           const ServiceOptions &opt)
 {
-    return readRequest(kCodeGetFLASH, mac, Init, Address, datalen, opt);
+    return readRequest(Cmd::GetFLASHData, mac, Init, Address, datalen, opt);
 }
 
 BuiltRequest SetFRAMData(const QString &mac, int Init, int Address, int datalen,
                          const QString &strDatas, const ServiceOptions &opt)
 {
-    return writeRequest(kCodeSetFRAM, mac, Init, Address, datalen, strDatas, opt);
+    return writeRequest(Cmd::SetFRAMData, mac, Init, Address, datalen, strDatas, opt);
 }
 
 BuiltRequest SetFLASHData(const QString &mac, int Init, int Address, int datalen,
                           const QString &strDatas, const ServiceOptions &opt)
 {
-    return writeRequest(kCodeSetFLASH, mac, Init, Address, datalen, strDatas, opt);
+    return writeRequest(Cmd::SetFLASHData, mac, Init, Address, datalen, strDatas, opt);
 }
 
 BuiltRequest EraseFLASHFAN(const QString &mac, int Init, int BeginFAN, int EndFAN,
                            const ServiceOptions &opt)
 {
-    if (mac.isEmpty())
-        return BuiltRequest::error(opt.targetError);
-    const bool trigger = isTrigger(opt, Init);
-
-    enc::Request r(mac, kCodeErase, 17);
-    r.put(10, trigger ? guardBytes(opt) : kEraseMark);
-    r.put(13, enc::U16LE(BeginFAN));
-    r.put(15, enc::U16LE(EndFAN));
-    return BuiltRequest::ok(r.bytes());
+    return addressed(Cmd::EraseFLASHFAN, mac, opt.targetError, [&](auto request) {
+        const bool trigger = isTrigger(opt, Init);
+        return request()
+            .put(10, trigger ? guardBytes(opt) : kEraseMark)
+            .put(13, enc::U16LE(BeginFAN))
+            .put(15, enc::U16LE(EndFAN))
+            .built();
+    });
 }
 
 BuiltRequest GetDeviceST(const QString &mac, int Init, const ServiceOptions &opt)
 {
-    if (mac.isEmpty())
-        return BuiltRequest::error(opt.targetError);
-    const bool trigger = isTrigger(opt, Init);
-
-    enc::Request r(mac, kCodeDeviceST, 13);
-    if (trigger)
-        r.put(10, guardBytes(opt));
-    return BuiltRequest::ok(r.bytes());
+    return addressed(Cmd::GetDeviceST, mac, opt.targetError, [&](auto request) {
+        const bool trigger = isTrigger(opt, Init);
+        enc::Request r = request();
+        if (trigger)
+            r.put(10, guardBytes(opt));
+        return r.built();
+    });
 }
 
 BuiltRequest SetDeviceMAC(const QString &mac, int Init, const QString &strMAC,
                           const ServiceOptions &opt)
 {
-    if (mac.isEmpty())
-        return BuiltRequest::error(opt.targetError);
-    const bool trigger = isTrigger(opt, Init);
-    if (trigger && !macTextWellFormed(strMAC))
-        return BuiltRequest::error(kServiceMacError);
-
-    // Without the trigger the new MAC does not leave the control: header and zeros.
-    enc::Request r(mac, kCodeDeviceMAC, 19);
-    if (trigger) {
-        r.put(10, guardBytes(opt));
-        const QStringList parts = strMAC.split(QLatin1Char('-'));
-        int pos = 13;
-        for (const QString &p : parts) {
-            bool ok = false;
-            const qulonglong v = p.toULongLong(&ok, 16);
-            if (!ok || v > 0xFF)
-                throw CallError(CallError::Overflow, QStringLiteral("Overflow"));
-            r.put(pos++, QByteArray(1, static_cast<char>(v)));
+    return addressed(Cmd::SetDeviceMAC, mac, opt.targetError, [&](auto request) {
+        const bool trigger = isTrigger(opt, Init);
+        if (trigger && !macTextWellFormed(strMAC))
+            return BuiltRequest::error(kServiceMacError);
+        // Without the trigger the new MAC does not leave the control: header and zeros.
+        enc::Request r = request();
+        if (trigger) {
+            r.put(10, guardBytes(opt));
+            int pos = 13;
+            for (const QString &p : strMAC.split(QLatin1Char('-'))) {
+                bool ok = false;
+                const qulonglong v = p.toULongLong(&ok, 16);
+                if (!ok || v > 0xFF)
+                    throw CallError(CallError::Overflow, QStringLiteral("Overflow"));
+                r.put(pos++, QByteArray(1, static_cast<char>(v)));
+            }
         }
-    }
-    return BuiltRequest::ok(r.bytes());
+        return r.built();
+    });
 }
 
 BuiltRequest SetDeviceCR(const QString &mac, int Init, const QString &strData,
                          const ServiceOptions &opt)
 {
-    if (mac.isEmpty())
-        return BuiltRequest::error(opt.targetError);
-    if (strData.size() != 32)
-        return BuiltRequest::error(kServiceDataError);
-    const bool trigger = isTrigger(opt, Init);
-
-    enc::Request r(mac, kCodeDeviceCR, 29);
-    if (trigger) {
-        r.put(10, guardBytes(opt));
-        r.put(13, enc::HexBytes(strData, 16));
-    }
-    return BuiltRequest::ok(r.bytes());
+    return addressed(Cmd::SetDeviceCR, mac, opt.targetError, [&](auto request) {
+        if (strData.size() != 32)
+            return BuiltRequest::error(kServiceDataError);
+        const bool trigger = isTrigger(opt, Init);
+        enc::Request r = request();
+        if (trigger) {
+            r.put(10, guardBytes(opt));
+            r.put(13, enc::HexBytes(strData, 16));
+        }
+        return r.built();
+    });
 }
 
 } // namespace req

@@ -5,14 +5,8 @@ namespace setupreq {
 
 namespace {
 
-constexpr quint8 kCodeSearch = 0x00;
-constexpr quint8 kCodeSetIP = 0x01;
-constexpr quint8 kCodeGetIP = 0x02;
-constexpr quint8 kCodeHeartBeatOK = 0x03;
-constexpr quint8 kCodeGetConnect = 0x09;
-constexpr quint8 kCodeSetConnect = 0x10;
-constexpr quint8 kCodeSetConnectRT = 0x11;
-constexpr quint8 kCodeGetConnectRT = 0x12;
+using commands::SetupCmd;
+using enc::addressed;
 
 const QString kBroadcastMac = QStringLiteral("FFFFFFFFFFFF");
 
@@ -31,28 +25,18 @@ bool addressBytes(const QString &text, QByteArray &out)
     return enc::CheckIPFormat(text, out);
 }
 
-BuiltRequest addressedOnly(const QString &mac, quint8 code)
-{
-    if (mac.isEmpty())
-        return BuiltRequest::error(kMacNullError);
-    return BuiltRequest::ok(enc::Request(mac, code, 10).bytes());
-}
-
-BuiltRequest connectRequest(quint8 code, const QString &mac, int devPort, const QString &pcIp,
+BuiltRequest connectRequest(SetupCmd method, const QString &mac, int devPort, const QString &pcIp,
                             int pcPort)
 {
-    if (mac.isEmpty())
-        return BuiltRequest::error(kConnectMacNullError);
-    if (devPort < 0 || devPort > 65535 || pcPort < 0 || pcPort > 65535)
-        return BuiltRequest::error(kPortError);
-    enc::Request r(mac, code, 18);
-    QByteArray ip;
-    if (!addressBytes(pcIp, ip))
-        return BuiltRequest::error(kPcIpError);
-    r.put(10, ip);
-    r.put(14, enc::U16LE(pcPort));
-    r.put(16, enc::U16LE(devPort));
-    return BuiltRequest::ok(r.bytes());
+    return addressed(method, mac, kConnectMacNullError, [&](auto request) {
+        if (devPort < 0 || devPort > 65535 || pcPort < 0 || pcPort > 65535)
+            return BuiltRequest::error(kPortError);
+        enc::Request r = request();
+        QByteArray ip;
+        if (!addressBytes(pcIp, ip))
+            return BuiltRequest::error(kPcIpError);
+        return r.put(10, ip).put(14, enc::U16LE(pcPort)).put(16, enc::U16LE(devPort)).built();
+    });
 }
 
 } // namespace
@@ -65,61 +49,59 @@ BuiltRequest Search(const QString &strDEV_Type)
     QByteArray type(2, '\0');
     type[0] = char(type1);
     type[1] = char(type2);
-    enc::Request r(kBroadcastMac, kCodeSearch, 10);
-    r.put(6, type);
-    return BuiltRequest::ok(r.bytes());
+    return enc::Request(kBroadcastMac, SetupCmd::Search).put(6, type).built();
 }
 
 BuiltRequest SetIP(const QString &mac, const QString &strDEV_IP, const QString &strDEV_GateWay,
                    const QString &strDEV_NetMask)
 {
-    if (mac.isEmpty())
-        return BuiltRequest::error(kMacNullError);
-    enc::Request r(mac, kCodeSetIP, 22);
-    const struct { const QString &text; const QString &error; int pos; } fields[] = {
-        {strDEV_IP, kDevIpError, 10},
-        {strDEV_GateWay, kDevGateWayError, 14},
-        {strDEV_NetMask, kDevNetMaskError, 18},
-    };
-    for (const auto &f : fields) {
-        QByteArray ip;
-        if (!addressBytes(f.text, ip))
-            return BuiltRequest::error(f.error);
-        r.put(f.pos, ip);
-    }
-    return BuiltRequest::ok(r.bytes());
+    return addressed(SetupCmd::SetIP, mac, kMacNullError, [&](auto request) {
+        enc::Request r = request();
+        const struct { const QString &text; const QString &error; int pos; } fields[] = {
+            {strDEV_IP, kDevIpError, 10},
+            {strDEV_GateWay, kDevGateWayError, 14},
+            {strDEV_NetMask, kDevNetMaskError, 18},
+        };
+        for (const auto &f : fields) {
+            QByteArray ip;
+            if (!addressBytes(f.text, ip))
+                return BuiltRequest::error(f.error);
+            r.put(f.pos, ip);
+        }
+        return r.built();
+    });
 }
 
 BuiltRequest GetIP(const QString &mac)
 {
-    return addressedOnly(mac, kCodeGetIP);
+    return enc::headerOnly(SetupCmd::GetIP, mac, kMacNullError);
 }
 
 BuiltRequest GetHeartBeatOK()
 {
-    return BuiltRequest::ok(enc::Request(kBroadcastMac, kCodeHeartBeatOK, 10).bytes());
+    return enc::Request(kBroadcastMac, SetupCmd::GetHeartBeatOK).built();
 }
 
 BuiltRequest GetConnect(const QString &mac)
 {
-    return addressedOnly(mac, kCodeGetConnect);
+    return enc::headerOnly(SetupCmd::GetConnect, mac, kMacNullError);
 }
 
 BuiltRequest SetConnect(const QString &mac, int lngDEVlocalPort, const QString &strPC_IP,
                         int lngPCLocalPort)
 {
-    return connectRequest(kCodeSetConnect, mac, lngDEVlocalPort, strPC_IP, lngPCLocalPort);
+    return connectRequest(SetupCmd::SetConnect, mac, lngDEVlocalPort, strPC_IP, lngPCLocalPort);
 }
 
 BuiltRequest SetConnectRT(const QString &mac, int lngDEVlocalPort, const QString &strPC_IP,
                           int lngPCLocalPort)
 {
-    return connectRequest(kCodeSetConnectRT, mac, lngDEVlocalPort, strPC_IP, lngPCLocalPort);
+    return connectRequest(SetupCmd::SetConnectRT, mac, lngDEVlocalPort, strPC_IP, lngPCLocalPort);
 }
 
 BuiltRequest GetConnectRT(const QString &mac)
 {
-    return addressedOnly(mac, kCodeGetConnectRT);
+    return enc::headerOnly(SetupCmd::GetConnectRT, mac, kMacNullError);
 }
 
 } // namespace setupreq

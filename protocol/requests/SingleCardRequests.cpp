@@ -7,31 +7,24 @@ namespace {
 const QString kDateTimeBError = QStringLiteral("strDateTimeB Format Error\uFF01");
 const QString kDateTimeEError = QStringLiteral("strDateTimeE Format Error\uFF01");
 
-constexpr quint8 kGetCardCounts = 0x50;
-constexpr quint8 kAddCardToChannelNo = 0x51;
-constexpr quint8 kEditCardAtChannelNo = 0x52;
-constexpr quint8 kGetCardAtChannelNo = 0x53;
-constexpr quint8 kClearCards = 0x54;
-constexpr quint8 kSetCardLife = 0x55;
-constexpr quint8 kSetCardLifeBolto = 0x56;
-constexpr quint8 kDelTheCard = 0x59;
+using commands::Cmd;
+using enc::addressed;
 
 [[noreturn]] void typeMismatch() { throw CallError(CallError::TypeMismatch, QStringLiteral("Type mismatch")); }
 [[noreturn]] void overflow() { throw CallError(CallError::Overflow, QStringLiteral("Overflow")); }
 
 // Fields in byte order, so that the first field that cannot be converted is the one reported.
-BuiltRequest oneChannelCard(const QString &mac, quint8 code, int ChannelNo, int CardID,
+BuiltRequest oneChannelCard(Cmd method, const QString &mac, int ChannelNo, int CardID,
                             const QString &PurviewTimes, quint8 (*readTimes)(const QString &),
                             int Purview)
 {
-    if (mac.isEmpty())
-        return BuiltRequest::error(kRemoteMacError);
-    enc::Request r(mac, code, 17);
-    r.put(10, enc::U8(ChannelNo));
-    r.put(11, enc::ID32(CardID));
-    r.put(15, QByteArray(1, char(readTimes(PurviewTimes))));
-    r.put(16, enc::U8(Purview));
-    return BuiltRequest::ok(r.bytes());
+    return addressed(method, mac, [&](auto request) {
+        enc::Request r = request();
+        r.put(10, enc::U8(ChannelNo));
+        r.put(11, enc::ID32(CardID));
+        r.put(15, QByteArray(1, char(readTimes(PurviewTimes))));
+        return r.put(16, enc::U8(Purview)).built();
+    });
 }
 
 // Both limits are tested as date-times; if either is none, the terminal gets twelve 00
@@ -45,21 +38,21 @@ QByteArray lifeDates(const QString &begin, const QString &end)
     }
 }
 
-BuiltRequest cardLife(const QString &mac, quint8 code, int length, int CardID,
-                      const QString &begin, const QString &end, const int *indexLife)
+BuiltRequest cardLife(Cmd method, const QString &mac, int CardID, const QString &begin,
+                      const QString &end, const int *indexLife)
 {
-    if (mac.isEmpty())
-        return BuiltRequest::error(kRemoteMacError);
-    if (begin.isEmpty())
-        return BuiltRequest::error(kDateTimeBError);
-    if (end.isEmpty())
-        return BuiltRequest::error(kDateTimeEError);
-    enc::Request r(mac, code, length);
-    r.put(10, enc::ID32(CardID));
-    r.put(14, lifeDates(begin, end));
-    if (indexLife)
-        r.put(26, enc::U8(*indexLife));
-    return BuiltRequest::ok(r.bytes());
+    return addressed(method, mac, [&](auto request) {
+        if (begin.isEmpty())
+            return BuiltRequest::error(kDateTimeBError);
+        if (end.isEmpty())
+            return BuiltRequest::error(kDateTimeEError);
+        enc::Request r = request();
+        r.put(10, enc::ID32(CardID));
+        r.put(14, lifeDates(begin, end));
+        if (indexLife)
+            r.put(26, enc::U8(*indexLife));
+        return r.built();
+    });
 }
 
 } // namespace
@@ -116,9 +109,7 @@ namespace req {
 
 BuiltRequest GetCardCounts(const QString &mac)
 {
-    if (mac.isEmpty())
-        return BuiltRequest::error(kRemoteMacError);
-    return BuiltRequest::ok(enc::Request(mac, kGetCardCounts, 10).bytes());
+    return enc::headerOnly(Cmd::GetCardCounts, mac);
 }
 
 BuiltRequest AddCardToChannelNo(const QString &mac, int ChannelNo, int CardID,
@@ -126,53 +117,45 @@ BuiltRequest AddCardToChannelNo(const QString &mac, int ChannelNo, int CardID,
 {
     // The add command takes the time-range byte as a decimal number, the edit command
     // as hexadecimal digits: hosts rely on both readings.
-    return oneChannelCard(mac, kAddCardToChannelNo, ChannelNo, CardID, PurviewTimes,
+    return oneChannelCard(Cmd::AddCardToChannelNo, mac, ChannelNo, CardID, PurviewTimes,
                           cardtext::decimalByte, Purview);
 }
 
 BuiltRequest EditCardAtChannelNo(const QString &mac, int ChannelNo, int CardID,
                                  const QString &PurviewTimes, int Purview)
 {
-    return oneChannelCard(mac, kEditCardAtChannelNo, ChannelNo, CardID, PurviewTimes,
+    return oneChannelCard(Cmd::EditCardAtChannelNo, mac, ChannelNo, CardID, PurviewTimes,
                           cardtext::hexByte, Purview);
 }
 
 BuiltRequest GetCardAtChannelNo(const QString &mac, int ChannelNo, int CardID)
 {
-    if (mac.isEmpty())
-        return BuiltRequest::error(kRemoteMacError);
-    enc::Request r(mac, kGetCardAtChannelNo, 15);
-    r.put(10, enc::U8(ChannelNo));
-    r.put(11, enc::ID32(CardID));
-    return BuiltRequest::ok(r.bytes());
+    return addressed(Cmd::GetCardAtChannelNo, mac, [&](auto request) {
+        return request().put(10, enc::U8(ChannelNo)).put(11, enc::ID32(CardID)).built();
+    });
 }
 
 BuiltRequest ClearCards(const QString &mac)
 {
-    if (mac.isEmpty())
-        return BuiltRequest::error(kRemoteMacError);
-    return BuiltRequest::ok(enc::Request(mac, kClearCards, 10).bytes());
+    return enc::headerOnly(Cmd::ClearCards, mac);
 }
 
 BuiltRequest SetCardLife(const QString &mac, int CardID, const QString &strDateTimeB,
                          const QString &strDateTimeE, int IndexLife)
 {
-    return cardLife(mac, kSetCardLife, 27, CardID, strDateTimeB, strDateTimeE, &IndexLife);
+    return cardLife(Cmd::SetCardLife, mac, CardID, strDateTimeB, strDateTimeE, &IndexLife);
 }
 
 BuiltRequest SetCardLifeBolto(const QString &mac, int CardID, const QString &strDateTimeB,
                               const QString &strDateTimeE)
 {
-    return cardLife(mac, kSetCardLifeBolto, 26, CardID, strDateTimeB, strDateTimeE, nullptr);
+    return cardLife(Cmd::SetCardLifeBolto, mac, CardID, strDateTimeB, strDateTimeE, nullptr);
 }
 
 BuiltRequest DelTheCard(const QString &mac, int CardID)
 {
-    if (mac.isEmpty())
-        return BuiltRequest::error(kRemoteMacError);
-    enc::Request r(mac, kDelTheCard, 14);
-    r.put(10, enc::ID32(CardID));
-    return BuiltRequest::ok(r.bytes());
+    return addressed(Cmd::DelTheCard, mac,
+                     [&](auto request) { return request().put(10, enc::ID32(CardID)).built(); });
 }
 
 } // namespace req

@@ -76,6 +76,9 @@ QByteArray rangeBytes(const QString &head, const QString &tail, const QString &w
 
 namespace {
 
+using commands::Cmd;
+using enc::addressed;
+
 constexpr int kEntries = 64;
 
 // A table text's parts: split at every ",", empty parts kept, nothing trimmed.
@@ -95,13 +98,11 @@ const QString &partAt(const QStringList &parts, int k, const QString &what)
     return parts[k];
 }
 
-BuiltRequest channelRequest(const QString &mac, quint8 code, int length, int channelNo,
-                            int timesIndex)
+BuiltRequest channelRequest(Cmd method, const QString &mac, int channelNo, int timesIndex)
 {
-    enc::Request r(mac, code, length);
-    r.put(10, enc::U8(channelNo));
-    r.put(11, enc::U8(timesIndex));
-    return BuiltRequest::ok(r.bytes());
+    return addressed(method, mac, [&](auto request) {
+        return request().put(10, enc::U8(channelNo)).put(11, enc::U8(timesIndex)).built();
+    });
 }
 
 } // namespace
@@ -109,108 +110,104 @@ BuiltRequest channelRequest(const QString &mac, quint8 code, int length, int cha
 BuiltRequest AddTimesToChannelNo(const QString &mac, int channelNo, int timesIndex,
                                  const QString &oneTimes)
 {
-    if (mac.isEmpty())
-        return BuiltRequest::error(kRemoteMacError);
-    enc::Request r(mac, 0x45, 16);
-    r.put(10, enc::U8(channelNo));
-    r.put(11, enc::U8(timesIndex));
-    r.put(12, timetext::rangeBytes(timetext::head5(oneTimes), timetext::tail5(oneTimes),
-                                   QStringLiteral("OneTimes")));
-    return BuiltRequest::ok(r.bytes());
+    return addressed(Cmd::AddTimesToChannelNo, mac, [&](auto request) {
+        return request()
+            .put(10, enc::U8(channelNo))
+            .put(11, enc::U8(timesIndex))
+            .put(12, timetext::rangeBytes(timetext::head5(oneTimes), timetext::tail5(oneTimes),
+                                          QStringLiteral("OneTimes")))
+            .built();
+    });
 }
 
 BuiltRequest GetTimesAtChannelNo(const QString &mac, int channelNo, int timesIndex)
 {
-    if (mac.isEmpty())
-        return BuiltRequest::error(kRemoteMacError);
-    return channelRequest(mac, 0x46, 12, channelNo, timesIndex);
+    return channelRequest(Cmd::GetTimesAtChannelNo, mac, channelNo, timesIndex);
 }
 
 BuiltRequest DelTheTimesAtChannelNo(const QString &mac, int channelNo, int timesIndex)
 {
-    if (mac.isEmpty())
-        return BuiltRequest::error(kRemoteMacError);
-    return channelRequest(mac, 0x47, 12, channelNo, timesIndex);
+    return channelRequest(Cmd::DelTheTimesAtChannelNo, mac, channelNo, timesIndex);
 }
 
 BuiltRequest SetTimesRange(const QString &mac, int timesIndex, const QString &times64)
 {
-    if (mac.isEmpty())
-        return BuiltRequest::error(kRemoteMacError);
-    enc::Request r(mac, 0xC1, 267);
-    r.put(10, enc::U8(timesIndex));
-    const QStringList parts = tableParts(times64);
-    for (int k = 0; k < kEntries; ++k) {
-        const QString &part = partAt(parts, k, QStringLiteral("Times64"));
-        // A half counts when it reads as a time once ":00" is put behind it, so an entry
-        // that is a bare hour is a range too: its one number fills all four bytes.
-        if (!part.isEmpty() && part.size() <= 2
-            && timetext::isTimeOfDay(part + QLatin1String(":00"))) {
-            const quint8 hour =
-                timetext::byteNumber(part, QStringLiteral("Times64 entry %1").arg(k + 1));
-            r.put(11 + 4 * k, QByteArray(4, static_cast<char>(hour)));
-            continue;
+    return addressed(Cmd::SetTimesRange, mac, [&](auto request) {
+        enc::Request r = request();
+        r.put(10, enc::U8(timesIndex));
+        const QStringList parts = tableParts(times64);
+        for (int k = 0; k < kEntries; ++k) {
+            const QString &part = partAt(parts, k, QStringLiteral("Times64"));
+            // A half counts when it reads as a time once ":00" is put behind it, so an entry
+            // that is a bare hour is a range too: its one number fills all four bytes.
+            if (!part.isEmpty() && part.size() <= 2
+                && timetext::isTimeOfDay(part + QLatin1String(":00"))) {
+                const quint8 hour =
+                    timetext::byteNumber(part, QStringLiteral("Times64 entry %1").arg(k + 1));
+                r.put(11 + 4 * k, QByteArray(4, static_cast<char>(hour)));
+                continue;
+            }
+            const QString head = timetext::head5(part);
+            const QString tail = timetext::tail5(part);
+            // An entry that is no range is switched off rather than refused.
+            if (!timetext::isTimeOfDay(head) || !timetext::isTimeOfDay(tail))
+                continue;
+            r.put(11 + 4 * k,
+                  timetext::rangeBytes(head, tail, QStringLiteral("Times64 entry %1").arg(k + 1)));
         }
-        const QString head = timetext::head5(part);
-        const QString tail = timetext::tail5(part);
-        // An entry that is no range is switched off rather than refused.
-        if (!timetext::isTimeOfDay(head) || !timetext::isTimeOfDay(tail))
-            continue;
-        r.put(11 + 4 * k,
-              timetext::rangeBytes(head, tail, QStringLiteral("Times64 entry %1").arg(k + 1)));
-    }
-    return BuiltRequest::ok(r.bytes());
+        return r.built();
+    });
 }
 
 BuiltRequest SetTimesGroup(const QString &mac, int groupIndex, const QString &timesGroup8x8)
 {
-    if (mac.isEmpty())
-        return BuiltRequest::error(kRemoteMacError);
-    enc::Request r(mac, 0xC2, 75);
-    r.put(10, enc::U8(groupIndex));
-    const QStringList parts = tableParts(timesGroup8x8);
-    for (int k = 0; k < kEntries; ++k) {
-        const QString &part = partAt(parts, k, QStringLiteral("TimesGroup8x8"));
-        if (part.isEmpty())
-            continue;
-        const quint8 value =
-            timetext::byteNumber(part, QStringLiteral("TimesGroup8x8 entry %1").arg(k + 1));
-        r.put(11 + k, QByteArray(1, static_cast<char>(value)));
-    }
-    return BuiltRequest::ok(r.bytes());
+    return addressed(Cmd::SetTimesGroup, mac, [&](auto request) {
+        enc::Request r = request();
+        r.put(10, enc::U8(groupIndex));
+        const QStringList parts = tableParts(timesGroup8x8);
+        for (int k = 0; k < kEntries; ++k) {
+            const QString &part = partAt(parts, k, QStringLiteral("TimesGroup8x8"));
+            if (part.isEmpty())
+                continue;
+            const quint8 value =
+                timetext::byteNumber(part, QStringLiteral("TimesGroup8x8 entry %1").arg(k + 1));
+            r.put(11 + k, QByteArray(1, static_cast<char>(value)));
+        }
+        return r.built();
+    });
 }
 
 BuiltRequest SetHolidays(const QString &mac, int holidayIndex, const QString &holidays64)
 {
-    if (mac.isEmpty())
-        return BuiltRequest::error(kRemoteMacError);
-    enc::Request r(mac, 0xC0, 267);
-    r.put(10, enc::U8(holidayIndex));
-    const QStringList parts = tableParts(holidays64);
-    for (int k = 0; k < kEntries; ++k) {
-        const QString &part = partAt(parts, k, QStringLiteral("Holidays64"));
-        if (part == QLatin1String("|"))
-            continue;
-        const QString what = QStringLiteral("Holidays64 entry %1").arg(k + 1);
-        const QStringList pieces = part.split(QLatin1Char('|'));
-        if (pieces.size() < 2)
-            throw CallError(CallError::IndexOutOfRange,
-                            QStringLiteral("%1: \"%2\" holds no \"|\"").arg(what, part));
-        const QString number = TrimBlanks(pieces[1]);
-        if (number.isEmpty())
-            continue;
-        const QStringList date = pieces[0].split(QLatin1Char('-'));
-        if (date.size() < 3)
-            throw CallError(CallError::IndexOutOfRange,
-                            QStringLiteral("%1: \"%2\" is not year-month-day").arg(what, pieces[0]));
-        QByteArray bytes(4, '\0');
-        bytes[0] = static_cast<char>(timetext::byteNumber(date[0], what));
-        bytes[1] = static_cast<char>(timetext::byteNumber(date[1], what));
-        bytes[2] = static_cast<char>(timetext::byteNumber(date[2], what));
-        bytes[3] = static_cast<char>(timetext::byteNumber(number, what));
-        r.put(11 + 4 * k, bytes);
-    }
-    return BuiltRequest::ok(r.bytes());
+    return addressed(Cmd::SetHolidays, mac, [&](auto request) {
+        enc::Request r = request();
+        r.put(10, enc::U8(holidayIndex));
+        const QStringList parts = tableParts(holidays64);
+        for (int k = 0; k < kEntries; ++k) {
+            const QString &part = partAt(parts, k, QStringLiteral("Holidays64"));
+            if (part == QLatin1String("|"))
+                continue;
+            const QString what = QStringLiteral("Holidays64 entry %1").arg(k + 1);
+            const QStringList pieces = part.split(QLatin1Char('|'));
+            if (pieces.size() < 2)
+                throw CallError(CallError::IndexOutOfRange,
+                                QStringLiteral("%1: \"%2\" holds no \"|\"").arg(what, part));
+            const QString number = TrimBlanks(pieces[1]);
+            if (number.isEmpty())
+                continue;
+            const QStringList date = pieces[0].split(QLatin1Char('-'));
+            if (date.size() < 3)
+                throw CallError(CallError::IndexOutOfRange,
+                                QStringLiteral("%1: \"%2\" is not year-month-day").arg(what, pieces[0]));
+            QByteArray bytes(4, '\0');
+            bytes[0] = static_cast<char>(timetext::byteNumber(date[0], what));
+            bytes[1] = static_cast<char>(timetext::byteNumber(date[1], what));
+            bytes[2] = static_cast<char>(timetext::byteNumber(date[2], what));
+            bytes[3] = static_cast<char>(timetext::byteNumber(number, what));
+            r.put(11 + 4 * k, bytes);
+        }
+        return r.built();
+    });
 }
 
 } // namespace req
