@@ -1,54 +1,43 @@
 #include "link/Uploads.h"
-#include "link/uTandrel.h"
-#include "protocol/Hex.h"
-#include "protocol/modTandrel.h"
 
 #include <QDateTime>
 
+#include "link/uTandrel.h"
+#include "protocol/Records.h"
+
 namespace {
 
-// Two hexadecimal digits as a byte value.
-int hexField(const QString &twoChars)
-{
-    const int v = twoChars.size() == 2 ? phex::byteAt(twoChars, 0) : -1;
-    if (v < 0)
-        throw wire::ConversionError();
-    return v;
-}
+using records::hexValue;
+using Record = records::Record<QLatin1StringView>;
 
-// A parsed record field back as a number: decimal, or "&h" and two hex digits.
-int fieldValue(const QString &text)
-{
-    if (text.startsWith(QLatin1String("&h")))
-        return hexField(text.mid(2));
-    bool ok = false;
-    const int v = text.toInt(&ok, 10);
-    if (!ok)
-        throw wire::ConversionError();
-    return v;
-}
-
-// A POS record upload's fields as the events carry them.
+// A POS record's fields as the events carry them. A record that does not read raises
+// nothing; a two-digit field that is no hex number fails the datagram (ConversionError).
 struct PosUpload
 {
     QString dateTime;
     int channel, cardId, cardSt, account, pay, posNo, op, index, no;
 };
 
-// False when the record does not parse; a field that does not read back as a number
-// throws ConversionError.
-bool readPosUpload(const QString &data, PosUpload &out)
+std::optional<PosUpload> readPosUpload(const wire::ReceivedFrame &frame)
 {
-    PosRecordFields rec;
-    if (!ParsePosRecord(data, rec))
-        return false;
-    out = PosUpload{rec.DateTime,
-                    fieldValue(rec.ChannelNo), fieldValue(rec.CardID),
-                    fieldValue(rec.CardST),    fieldValue(rec.Account),
-                    fieldValue(rec.PosPay),    fieldValue(rec.PosNo),
-                    fieldValue(rec.OperateID), fieldValue(rec.RecordIndex),
-                    fieldValue(rec.RecordNo)};
-    return true;
+    const Record r = records::readRecord(frame.data(), records::kPosRecord);
+    if (!r.complete(records::kPosRecord))
+        return std::nullopt;
+    return PosUpload{wire::dateTimeText(r.at[3].date),
+                     hexValue(r.at[1].chars), r.at[2].number,
+                     hexValue(r.at[4].chars), r.at[6].number,
+                     r.at[7].number,          r.at[8].number,
+                     hexValue(r.at[5].chars), r.at[0].number,
+                     r.at[9].number};
+}
+
+// The access record of a swipe or an upload; empty when it does not read.
+std::optional<Record> readAccess(const wire::ReceivedFrame &frame)
+{
+    const Record r = records::readRecord(frame.data(), records::kAccessRecord);
+    if (!r.complete(records::kAccessRecord))
+        return std::nullopt;
+    return r;
 }
 
 } // namespace
@@ -58,10 +47,11 @@ namespace uploads {
 void swipe(QObject &control, const wire::ReceivedFrame &frame, const replies::ReplyRow &)
 {
     auto &ctl = static_cast<uTandrel &>(control);
-    const wire::FrameReader r = frame.fields();
-    AccessRecordFields rec;
-    if (!ParseAccessRecord(frame.data().toString(), rec))
+    const std::optional<Record> rec = readAccess(frame);
+    if (!rec)
         return;
+    const QString dateTime = wire::dateTimeText(rec->at[3].date);
+    const wire::FrameReader r = frame.fields();
     const int cardVx = r.u16(0);
     const int cardSN = r.s32(16);
     // 48 bytes of card sector data when the swipe carries them; a short frame gives
@@ -71,54 +61,53 @@ void swipe(QObject &control, const wire::ReceivedFrame &frame, const replies::Re
     const int cardId = r.s32(3);
     if (r.byte(1) == 0) {
         const int cardSt = r.byte(13);
-        emit ctl.EventP2PAutoGetCarded(channel, cardId, rec.DateTime, cardSt, cardVx, cardSN, fanData);
+        emit ctl.EventP2PAutoGetCarded(channel, cardId, dateTime, cardSt, cardVx, cardSN, fanData);
     } else {
         const int delay = r.u16(14);
-        emit ctl.EventP2PAutoAskDelay(channel, cardId, rec.DateTime, cardSN, delay);
+        emit ctl.EventP2PAutoAskDelay(channel, cardId, dateTime, cardSN, delay);
     }
 }
 
 void record(QObject &control, const wire::ReceivedFrame &frame, const replies::ReplyRow &)
 {
     auto &ctl = static_cast<uTandrel &>(control);
-    // The second digit of device-type byte 1 tells the record layouts apart.
-    const QChar kind = frame.deviceType().size() >= 2 ? QChar(frame.deviceType().at(1)) : QChar();
-    if (kind == QLatin1Char('A') || kind == QLatin1Char('B')) {
-        PosUpload p;
-        if (!readPosUpload(frame.data().toString(), p))
+    // The second digit of the device type tells the record layouts apart.
+    const QLatin1StringView type = frame.deviceType();
+    const char kind = type.size() >= 2 ? type.at(1).toLatin1() : '\0';
+    if (kind == 'A' || kind == 'B') {
+        const std::optional<PosUpload> p = readPosUpload(frame);
+        if (!p)
             return;
-        if (kind == QLatin1Char('A')) {
-            emit ctl.EventP2PAutoGetPosRecord(p.channel, p.cardId, p.dateTime, p.cardSt, p.account,
-                                              p.pay, p.posNo, p.op, p.index, p.no);
-        } else {
-            // Terminals that count time report the moment as seconds since 1970.
-            const QString end = QDateTime(QDate(1970, 1, 1), QTime(0, 0), Qt::UTC)
-                                    .addSecs(p.account)
-                                    .toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
-            emit ctl.EventP2PAutoGetPosTimesRecord(p.channel, p.cardId, p.dateTime, p.cardSt, end,
-                                                   p.pay, p.posNo, p.op, p.index, p.no);
+        if (kind == 'A') {
+            emit ctl.EventP2PAutoGetPosRecord(p->channel, p->cardId, p->dateTime, p->cardSt, p->account,
+                                              p->pay, p->posNo, p->op, p->index, p->no);
+            return;
         }
-    } else {
-        AccessRecordFields rec;
-        if (!ParseAccessRecord(frame.data().toString(), rec))
-            return;
-        const int channel = hexField(rec.ChannelNo), cardId = fieldValue(rec.CardID),
-                  cardSt = hexField(rec.CardST), index = fieldValue(rec.RecordIndex),
-                  no = fieldValue(rec.RecordNo);
-        emit ctl.EventP2PAutoGetAccessRecord(channel, cardId, rec.DateTime, cardSt, index, no);
+        // Terminals that count time report the moment as seconds since 1970.
+        const QString end = QDateTime(QDate(1970, 1, 1), QTime(0, 0), Qt::UTC)
+                                .addSecs(p->account)
+                                .toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+        emit ctl.EventP2PAutoGetPosTimesRecord(p->channel, p->cardId, p->dateTime, p->cardSt, end,
+                                               p->pay, p->posNo, p->op, p->index, p->no);
+        return;
     }
+    const std::optional<Record> rec = readAccess(frame);
+    if (!rec)
+        return;
+    const int channel = hexValue(rec->at[1].chars), cardSt = hexValue(rec->at[4].chars);
+    emit ctl.EventP2PAutoGetAccessRecord(channel, rec->at[2].number, wire::dateTimeText(rec->at[3].date),
+                                         cardSt, rec->at[0].number, rec->at[5].number);
 }
 
 void realTime(QObject &control, const wire::ReceivedFrame &frame, const replies::ReplyRow &)
 {
     auto &ctl = static_cast<uTandrel &>(control);
-    PosUpload p;
-    if (!readPosUpload(frame.data().toString(), p))
+    const std::optional<PosUpload> p = readPosUpload(frame);
+    if (!p)
         return;
     const int rtOk = frame.statusIs("F0") ? -1 : 0;
-    emit ctl.EventP2PAutoGetPosRT(p.channel, p.cardId, p.dateTime, p.cardSt, p.account, p.pay,
-                                  p.posNo, p.op, p.index, p.no, rtOk);
+    emit ctl.EventP2PAutoGetPosRT(p->channel, p->cardId, p->dateTime, p->cardSt, p->account, p->pay,
+                                  p->posNo, p->op, p->index, p->no, rtOk);
 }
 
 } // namespace uploads
-

@@ -2,7 +2,7 @@
 
 #include <QStringList>
 
-#include "protocol/modTandrel.h"
+#include "protocol/FrameText.h"
 
 namespace req {
 
