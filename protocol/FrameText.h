@@ -9,8 +9,11 @@
 // the length field's value. Each splitter fills only the record passed in; a failed one
 // may have filled the fields before the failure.
 
+#include <QDateTime>
 #include <QString>
 #include <QtGlobal>
+
+#include <optional>
 
 // Leading and trailing blanks removed; other white space belongs to the text.
 QString TrimBlanks(const QString &s);
@@ -68,3 +71,13 @@ bool ParseUDPData(const QString &frameText, StoredFrameParts &parts);
 
 // Leading and trailing blanks are ignored. False when the body is shorter than 54 characters.
 bool ParseASCIIPacket(const QString &body, StoredBodyParts &parts);
+
+// The date of a record as it stands in a frame: year counted from 2000, month, day, hour,
+// minute, second, each as two upper-case hex digits. Empty when the year is outside
+// 2000-2255 or the value is no date.
+QString FrameDateDigits(const QDateTime &dayTime);
+
+// The frame text with its record date (characters 41-52, counted after any leading
+// blanks) replaced; every other character kept. Empty when the text is too short or the
+// date cannot be written.
+std::optional<QString> FrameTextWithDate(const QString &frameText, const QDateTime &dayTime);
