@@ -24,10 +24,6 @@
 class QTimer;
 class UdpSocket;
 
-namespace wire {
-class ReceivedFrame;
-}
-
 class uTandrel : public QObject
 {
     Q_OBJECT

@@ -82,12 +82,6 @@ ReceivedFrame ReceivedFrame::fromCharacter7(const QByteArray &datagram)
     return ReceivedFrame(datagram, qMin<qsizetype>(6, datagram.size()), datagram.size());
 }
 
-int ReceivedFrame::codeValue() const
-{
-    const int v = phex::byteAt(code(), 0);
-    return v < 0 ? 0 : v;
-}
-
 QLatin1StringView ReceivedFrame::part(qsizetype at, qsizetype count) const
 {
     const qsizetype begin = qMin(m_payload + at, m_payloadEnd);

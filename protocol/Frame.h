@@ -87,8 +87,6 @@ public:
 
     bool codeIs(const char (&two)[3]) const { return code() == QLatin1StringView(two, 2); }
     bool statusIs(const char (&two)[3]) const { return status() == QLatin1StringView(two, 2); }
-    // The code as a number (the two characters read as hex; 0 when they are not).
-    int codeValue() const;
 
     // Data byte dK at frame characters 27 + 2K and 28 + 2K (counted from 1), whatever the
     // payload's length.

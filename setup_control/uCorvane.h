@@ -23,10 +23,6 @@ class QTimer;
 class UdpSocket;
 struct BuiltRequest;
 
-namespace wire {
-class ReceivedFrame;
-}
-
 namespace adapters {
 class AdapterSource;
 }
