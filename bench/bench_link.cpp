@@ -132,13 +132,20 @@ public:
     void Finalize() override
     {
         ConsoleReporter::Finalize();
-        const double path = m_rates["BM_PosUploadDispatch"], floor = m_rates["BM_PosUploadFloor"];
+        const double path = rate("BM_PosUploadDispatch"), floor = rate("BM_PosUploadFloor");
         if (path > 0 && floor > 0)
             std::printf("POS upload receive path: %.0fk/s per core, floor %.0fk/s, %.1fx the floor\n",
                         path / 1e3, floor / 1e3, floor / path);
     }
 
 private:
+    // The median of repeated runs (--benchmark_repetitions) where there is one.
+    double rate(const std::string &name)
+    {
+        const auto median = m_rates.find(name + "_median");
+        return median != m_rates.end() ? median->second : m_rates[name];
+    }
+
     std::map<std::string, double> m_rates;
 };
 
