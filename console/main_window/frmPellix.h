@@ -86,7 +86,7 @@ public:
     // The hint line at the bottom of the window.
     void showHint(const QString &text);
 
-    // Result of an answer (6.106's three steps): message cell blue, "在线", text.
+    // Result of an answer: message cell blue, "在线", text.
     void showRowResult(int row, const QString &text);
     // Only the message text (error messages: colour and online state unchanged).
     void showRowMessage(int row, const QString &text);
