@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QSqlError>
+#include <QShowEvent>
 #include <QSqlQuery>
 #include <QVersionNumber>
 #include <QWindow>
@@ -253,6 +254,18 @@ void frmPellix::onFocusWindowChanged()
     if (w && w != this && w->isWindow() && !w->inherits("QDialog")
         && (w->windowType() == Qt::Window))
         m_activatePending = true;
+}
+
+void frmPellix::showEvent(QShowEvent *event)
+{
+    QMainWindow::showEvent(event);
+    // Start-up does not wait for the window system to activate the window: without a
+    // window manager (kiosk, bare X, VNC) it never does, and nothing would listen.
+    if (m_startedUp)
+        return;
+    m_startedUp = true;
+    if (m_activatePending)
+        guard([this] { OnFormActivate(); });
 }
 
 void frmPellix::changeEvent(QEvent *event)

@@ -69,7 +69,8 @@ public:
     };
 
     // Runs the load (opens the database in the settings' data folder). Activation runs when
-    // the window becomes the program's active window, or by calling OnFormActivate().
+    // the window is first shown, when it becomes the program's active window again after
+    // another of its windows, or by calling OnFormActivate().
     explicit frmPellix(const psettings::Settings &settings, QWidget *parent = nullptr);
     ~frmPellix() override;
 
@@ -440,6 +441,7 @@ public:
         "端口错误：请点击【搜索设备】菜单，然后更改此设备的[PC端口]参数！";
 
 protected:
+    void showEvent(QShowEvent *event) override;
     void changeEvent(QEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
@@ -466,6 +468,7 @@ private:
     QList<uTandrel *> Tandrel; // [0] is the template
     QPointer<QWidget> m_analyse; // the frmDataAnalyse
     bool m_activatePending = true;
+    bool m_startedUp = false; // shown once
     bool m_swapping = false;
     bool m_inResize = false;
 };

@@ -238,8 +238,6 @@ void frmPellix::OnMenuSearchDEVClick()
         auto *main = new frmPellix(settings);
         main->setAttribute(Qt::WA_DeleteOnClose);
         main->show();
-        if (main->m_activatePending)
-            main->guard([main] { main->OnFormActivate(); });
     });
     if (m_analyse)
         m_analyse->close();

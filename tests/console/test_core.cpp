@@ -60,6 +60,7 @@ class TestCore : public QObject
     Q_OBJECT
 private slots:
     void startUpBindsEveryRegisteredTerminal();
+    void startUpListensWithoutActivation();
     void startUpRowKinds_data();
     void startUpRowKinds();
     void emptyDeviceTableLeavesOnlyTheTemplate();
@@ -101,6 +102,34 @@ void TestCore::startUpBindsEveryRegisteredTerminal()
         QCOMPARE(rig.ctl(r)->remoteMac(), ConsoleRig::macFor(r));
         QVERIFY(rig.ctl(r)->DebugMe);
     }
+}
+
+void TestCore::startUpListensWithoutActivation()
+{
+    // A window that no window manager ever activates (kiosk, bare X, VNC) still listens
+    // from the moment it is shown; an activation that comes later does not rebuild.
+    ConsoleRig rig(2);
+    QList<int> pcPorts;
+    for (int r = 1; r <= 2; ++r)
+        pcPorts << rig.cell(r, frmPellix::colPCPort).toInt();
+    delete rig.win.data();
+    auto *w = new frmPellix(rig.settings);
+    rig.win = w;
+    w->setAttribute(Qt::WA_ShowWithoutActivating);
+    w->show(); // no event handled yet: nothing has activated the window
+    QCOMPARE(w->tandrelCount(), 3);
+    for (int r = 1; r <= 2; ++r)
+        QCOMPARE(rig.ctl(r)->sockLocalPort().toInt(), pcPorts.at(r - 1));
+    rig.grid().setTextMatrix(1, frmPellix::colMessage, QStringLiteral("kept"));
+
+    QVERIFY(rig.deliver(1, rig.reply(1, 0x03, 0xFF, "01 02 34 12 1A 03 05 08 09 0A")));
+    QVERIFY(rig.term(1).waitForRequests(1));
+    QCOMPARE(rig.term(1).requests().at(0).code, 0x03);
+    QCOMPARE(rig.cell(1, frmPellix::colOnline), QStringLiteral("在线"));
+    w->activateWindow();
+    QTest::qWait(50);
+    QCOMPARE(rig.cell(1, frmPellix::colMessage), QStringLiteral("kept"));
+    QCOMPARE(rig.cell(1, frmPellix::colOnline), QStringLiteral("在线"));
 }
 
 void TestCore::startUpRowKinds_data()
