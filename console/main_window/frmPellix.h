@@ -275,6 +275,14 @@ public:
                                         const QString &DateTime);
     void OnTandrelEventP2PAutoMCCard(int index, int ChannelNo, const QString &CardID,
                                      const QString &DateTime);
+    // Whether the datagram being handled came from the row's registered terminal: sender
+    // address = the row's IP (when the row has one) and frame MAC = the row's MAC, in any
+    // case. Anything else is only noted in the row (no box): an upload or request from
+    // another sender is neither stored nor answered, since the answer would go to the
+    // registered terminal and make it drop a record of its own.
+    bool fromRegisteredTerminal(int index);
+    static constexpr const char *kUnregisteredSenderText =
+        "已忽略未登记来源的数据（来源IP=%1，MAC=%2）";
     // Stores the frame being handled in UDPReceive, then acknowledges it; a frame that cannot
     // be stored is not acknowledged.
     bool storeAndAcknowledge(int index, int RecordIndex);

@@ -149,13 +149,19 @@ public:
     // row) and waits until the element has handled it.
     bool deliver(int row, const QString &text, int toRow = -1)
     {
-        uTandrel *c = ctl(toRow < 0 ? row : toRow);
+        return deliverFrom(term(row), text, toRow < 0 ? row : toRow);
+    }
+
+    // The same from any sender (another address, a forger).
+    bool deliverFrom(FakeTerminal &sender, const QString &text, int toRow)
+    {
+        uTandrel *c = ctl(toRow);
         if (!c)
             return false;
         int arrived = 0;
         // Connected after the element's own handler, so it fires once handling is over.
         auto conn = QObject::connect(c->WinsockP2P(), &UdpSocket::dataArrival, [&] { ++arrived; });
-        term(row).sendText(text, QStringLiteral("127.0.0.1"), c->sockLocalPort().toInt());
+        sender.sendText(text, QStringLiteral("127.0.0.1"), c->sockLocalPort().toInt());
         const bool ok = QTest::qWaitFor([&] { return arrived > 0; }, 2000);
         QObject::disconnect(conn);
         return ok;
