@@ -169,6 +169,9 @@ public:
     void OnCmdGetCtrlRemoteClick();
     void OnCmdSetRelayClick();
     void OnCmdRestJDClick();
+    // The password of cmbPassWord: nothing (a warning box shown) when it is empty or no
+    // password of one to six digits 0-9/A-F.
+    std::optional<QString> passwordField();
     // The date-time text cmdSetTime sends for the chosen option, at `now`.
     QString setTimeText(const QDateTime &now) const;
 

@@ -14,6 +14,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -285,10 +286,27 @@ void frmPellix::OnCmdBeepClick()
     });
 }
 
+std::optional<QString> frmPellix::passwordField()
+{
+    // An empty box would set the terminal's password to 000000 without a word: the
+    // command pads a short password with zeros.
+    static const QRegularExpression digits(QStringLiteral("^[0-9A-Fa-f]{1,6}$"));
+    const QString pw = secretpresets::chosen(cmbPassWord);
+    if (digits.match(pw).hasMatch())
+        return pw;
+    messages().inform(this, QStringLiteral("操作提示"),
+                      QStringLiteral("密码不能为空，须为1到6位数字（0-9、A-F）。"),
+                      MessageBoxes::Icon::Warning);
+    cmbPassWord->setFocus();
+    return std::nullopt;
+}
+
 void frmPellix::OnCmdSetPassWordClick()
 {
-    const QString pw = secretpresets::chosen(cmbPassWord);
-    SendToSelectedDevices([&](uTandrel &t) { t.DEVP2P_SetPassWord(pw); });
+    const std::optional<QString> pw = passwordField();
+    if (!pw)
+        return;
+    SendToSelectedDevices([&](uTandrel &t) { t.DEVP2P_SetPassWord(*pw); });
 }
 
 void frmPellix::OnCmdSetChannlePWClick()
@@ -296,8 +314,10 @@ void frmPellix::OnCmdSetChannlePWClick()
     const std::optional<int> channel = numberField(txtJD);
     if (!channel)
         return;
-    const QString pw = secretpresets::chosen(cmbPassWord);
-    SendToSelectedDevices([&](uTandrel &t) { t.DEVP2P_SetChannelPW(*channel, pw); });
+    const std::optional<QString> pw = passwordField();
+    if (!pw)
+        return;
+    SendToSelectedDevices([&](uTandrel &t) { t.DEVP2P_SetChannelPW(*channel, *pw); });
 }
 
 void frmPellix::OnCmdTimesClearClick()

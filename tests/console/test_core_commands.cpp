@@ -40,6 +40,8 @@ private slots:
     void clearRecordsAsksFirst_data();
     void clearRecordsAsksFirst();
     void refusedRowStaysRedAndNextRowIsServed();
+    void passwordBoxRefusedBeforeAnyRow_data();
+    void passwordBoxRefusedBeforeAnyRow();
     void badNumberFieldSendsNothing();
     void relayTestTimerSendsRelayCommand();
 };
@@ -318,13 +320,48 @@ void TestCoreCommands::refusedRowStaysRedAndNextRowIsServed()
     QVERIFY(rig.window().txtMsg->text().startsWith(QStringLiteral("第1行设备：")));
     QVERIFY(rig.term(2).waitForRequests(1));
 
-    // A password the method refuses: every row stays red, nothing is sent.
+    // A password the method cannot carry is refused before any row is marked.
     rig.term(2).clear();
+    rig.grid().setTextMatrix(2, frmPellix::colMessage, QStringLiteral("earlier"));
     rig.window().cmbPassWord->setEditText(QStringLiteral("12345G"));
     QVERIFY(rig.click(QStringLiteral("cmdSetPassWord")));
     QVERIFY(rig.term(2).noMoreThan(0));
-    QCOMPARE(rig.cell(2, frmPellix::colMessage), QStringLiteral("操作执行中..."));
-    QVERIFY(rig.window().txtMsg->text().startsWith(QStringLiteral("第2行设备：")));
+    QCOMPARE(rig.cell(2, frmPellix::colMessage), QStringLiteral("earlier"));
+    QCOMPARE(rig.boxes.count(), 1);
+}
+
+void TestCoreCommands::passwordBoxRefusedBeforeAnyRow_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("text");
+    for (const char *button : {"cmdSetPassWord", "cmdSetChannlePW"}) {
+        QTest::newRow(QByteArray(button) + ", no preset and nothing typed") << button << "";
+        QTest::newRow(QByteArray(button) + ", blanks") << button << "   ";
+        QTest::newRow(QByteArray(button) + ", seven digits") << button << "1234567";
+        QTest::newRow(QByteArray(button) + ", not a digit") << button << "12345G";
+        QTest::newRow(QByteArray(button) + ", blank inside") << button << "123 45";
+    }
+}
+
+void TestCoreCommands::passwordBoxRefusedBeforeAnyRow()
+{
+    // Without the preset setting the box starts empty; one click must not set the
+    // terminal's password to 000000.
+    QFETCH(QString, button);
+    QFETCH(QString, text);
+    ConsoleRig rig(2);
+    QComboBox *box = rig.window().cmbPassWord;
+    QCOMPARE(box->currentText(), QString());
+    if (!text.isEmpty())
+        box->setEditText(text);
+    QVERIFY(rig.click(button));
+    QCOMPARE(rig.boxes.count(), 1);
+    QCOMPARE(rig.boxes.last().title, QStringLiteral("操作提示"));
+    QVERIFY(!rig.boxes.last().okCancel);
+    for (int r = 1; r <= 2; ++r) {
+        QCOMPARE(rig.cell(r, frmPellix::colMessage), QString());
+        QVERIFY(rig.term(r).noMoreThan(0, r == 1 ? 100 : 0));
+    }
 }
 
 void TestCoreCommands::badNumberFieldSendsNothing()
