@@ -24,6 +24,7 @@
 #include <optional>
 
 #include "console/widgets/FlexGrid.h"
+#include "console/widgets/Inputs.h"
 #include "console/widgets/MessageBoxes.h"
 #include "platform/Settings.h"
 
@@ -107,7 +108,7 @@ public:
     // Every ticked row (column 7 reads "True"), top to bottom: [test card and start], message
     // cell red "操作执行中...", the element pointed at the row's IP, port and MAC, [retry
     // timer], then send(element). A call error or any exception of one row is caught (the
-    // row stays red, the reason goes to the hint line) and the next row is served.
+    // row's message cell, still red, and the hint line say why) and the next row is served.
     // Returns the number of rows visited.
     int SendToSelectedDevices(const std::function<void(uTandrel &)> &send,
                               const SendOptions &options = {});
@@ -115,20 +116,27 @@ public:
     // Runs f, catching CallError and every other exception (shown in the hint line).
     // Every handler reached from Qt's event loop goes through it.
     bool guard(const std::function<void()> &f, int row = -1);
+    // Runs f; why it failed, in the window's language, or nothing when it did not.
+    static std::optional<QString> failureOf(const std::function<void()> &f);
 
-    // A number field read before the loop: nothing (a warning box shown, the field focused)
-    // when it is no whole number within [min, max].
-    std::optional<int> numberField(QLineEdit *field, qint64 min = INT32_MIN,
-                                   qint64 max = INT32_MAX);
+    // A number field read before the loop, checked against what the argument it feeds can
+    // carry: nothing (a warning box naming the range shown, the field focused) when it is
+    // no whole number within the range.
+    std::optional<int> numberField(QLineEdit *field, inputs::Range range = inputs::kInt32Range);
 
     // numberField on each field in turn; nothing once one of them is refused, so only
     // that one's box is shown.
+    struct NumberSpec
+    {
+        QLineEdit *field;
+        inputs::Range range;
+    };
     template <std::size_t N>
-    std::optional<std::array<int, N>> numberFields(QLineEdit *const (&fields)[N])
+    std::optional<std::array<int, N>> numberFields(const NumberSpec (&fields)[N])
     {
         std::array<int, N> values{};
         for (std::size_t i = 0; i < N; ++i) {
-            const std::optional<int> v = numberField(fields[i]);
+            const std::optional<int> v = numberField(fields[i].field, fields[i].range);
             if (!v)
                 return std::nullopt;
             values[i] = *v;

@@ -37,6 +37,19 @@ QLineEdit *lineEdit(QWidget *parent, const char *name, const char *text, int wid
     return e;
 }
 
+// Channels, time-zone index and automatic delay travel as one byte each.
+std::optional<std::array<int, 2>> channelAndTimesIndex(frmPellix &w)
+{
+    return w.numberFields(
+        {{w.txtChannelNo, inputs::kByteRange}, {w.txtTimesIndex, inputs::kByteRange}});
+}
+
+std::optional<std::array<int, 2>> channelAndAutoDelay(frmPellix &w)
+{
+    return w.numberFields(
+        {{w.txtJD, inputs::kByteRange}, {w.txtAutoDelay, inputs::kByteRange}});
+}
+
 } // namespace
 
 namespace {
@@ -247,7 +260,7 @@ void frmPellix::OnCmdDevNewRecordsClick()
 
 void frmPellix::OnCmdSetRecordNoClick()
 {
-    const std::optional<int> index = numberField(txtRecordIndex);
+    const std::optional<int> index = numberField(txtRecordIndex, inputs::kWordRange);
     if (!index)
         return;
     SendToSelectedDevices([&](uTandrel &t) { t.DEVP2P_SetRecordTheNo(*index); });
@@ -266,7 +279,7 @@ void frmPellix::OnCmdClearRecordsClick()
 
 void frmPellix::OnCmdCardedIntervalClick()
 {
-    const std::optional<int> interval = numberField(txtCardInterval);
+    const std::optional<int> interval = numberField(txtCardInterval, inputs::kUnsignedRange);
     if (!interval)
         return;
     SendToSelectedDevices([&](uTandrel &t) { t.DEVP2P_SetCardedInterval(*interval); });
@@ -274,15 +287,14 @@ void frmPellix::OnCmdCardedIntervalClick()
 
 void frmPellix::OnCmdBeepClick()
 {
-    const auto v = numberFields({txtJD, txtBeep});
+    const auto v = numberFields({{txtJD, inputs::kByteRange},
+                                 {txtBeep, inputs::kWordRange},
+                                 {txtDelay, inputs::kByteRange}});
     if (!v)
         return;
-    const auto [channel, beepMs] = *v;
-    const std::optional<int> delay = numberField(txtDelay, 0, 255);
-    if (!delay)
-        return;
+    const auto [channel, beepMs, delay] = *v;
     SendToSelectedDevices([&](uTandrel &t) {
-        t.DEVP2P_Beep(channel, beepMs, quint8(*delay), quint8(3));
+        t.DEVP2P_Beep(channel, beepMs, quint8(delay), quint8(3));
     });
 }
 
@@ -311,7 +323,7 @@ void frmPellix::OnCmdSetPassWordClick()
 
 void frmPellix::OnCmdSetChannlePWClick()
 {
-    const std::optional<int> channel = numberField(txtJD);
+    const std::optional<int> channel = numberField(txtJD, inputs::kByteRange);
     if (!channel)
         return;
     const std::optional<QString> pw = passwordField();
@@ -322,7 +334,7 @@ void frmPellix::OnCmdSetChannlePWClick()
 
 void frmPellix::OnCmdTimesClearClick()
 {
-    const auto v = numberFields({txtChannelNo, txtTimesIndex});
+    const auto v = channelAndTimesIndex(*this);
     if (!v)
         return;
     const auto [channel, index] = *v;
@@ -331,7 +343,7 @@ void frmPellix::OnCmdTimesClearClick()
 
 void frmPellix::OnCmdTimesGetClick()
 {
-    const auto v = numberFields({txtChannelNo, txtTimesIndex});
+    const auto v = channelAndTimesIndex(*this);
     if (!v)
         return;
     const auto [channel, index] = *v;
@@ -340,7 +352,7 @@ void frmPellix::OnCmdTimesGetClick()
 
 void frmPellix::OnCmdTimesSetClick()
 {
-    const auto v = numberFields({txtChannelNo, txtTimesIndex});
+    const auto v = channelAndTimesIndex(*this);
     if (!v)
         return;
     const auto [channel, index] = *v;
@@ -350,7 +362,7 @@ void frmPellix::OnCmdTimesSetClick()
 
 void frmPellix::OnCmdGetChannelADClick()
 {
-    const std::optional<int> channel = numberField(txtJD);
+    const std::optional<int> channel = numberField(txtJD, inputs::kByteRange);
     if (!channel)
         return;
     SendToSelectedDevices([&](uTandrel &t) { t.DEVP2P_GetChannelAD(*channel); });
@@ -358,7 +370,7 @@ void frmPellix::OnCmdGetChannelADClick()
 
 void frmPellix::OnCmdSetCtrlRemoteClick()
 {
-    const auto v = numberFields({txtJD, txtAutoDelay});
+    const auto v = channelAndAutoDelay(*this);
     if (!v)
         return;
     const auto [channel, delay] = *v;
@@ -371,7 +383,7 @@ void frmPellix::OnCmdSetCtrlRemoteClick()
 
 void frmPellix::OnCmdGetCtrlRemoteClick()
 {
-    const std::optional<int> channel = numberField(txtJD);
+    const std::optional<int> channel = numberField(txtJD, inputs::kByteRange);
     if (!channel)
         return;
     SendToSelectedDevices([&](uTandrel &t) { t.DEVP2P_GetChannelWorkMode(*channel); });
@@ -382,9 +394,10 @@ void frmPellix::OnCmdSetRelayClick()
     // A running relay test stops on a field it cannot send, before the box is shown: its
     // ticks would otherwise raise one box after another.
     if (tmTestJD->isActive()
-        && (!inputs::wholeNumber(txtJD->text()) || !inputs::wholeNumber(txtAutoDelay->text())))
+        && (!inputs::wholeNumber(txtJD->text(), inputs::kByteRange)
+            || !inputs::wholeNumber(txtAutoDelay->text(), inputs::kByteRange)))
         tmTestJD->stop();
-    const auto v = numberFields({txtJD, txtAutoDelay});
+    const auto v = channelAndAutoDelay(*this);
     if (!v)
         return;
     const auto [channel, delay] = *v;
