@@ -152,6 +152,10 @@ public:
     // ---- layout and menus ----------------------------------------------------------------
     void OnFormResize();
     void OnMenuSearchDEVClick();
+    // Ends the program the way the operator's closing of the main window does (relay test
+    // stopped, analysis window closed, event loop left), whichever window is open; a
+    // set-up window that closes afterwards brings no main window back.
+    static void closeProgram();
     void OnMenuDelDEVClick();
     void OnMenuDelALLDEVClick();
     void OnCmdDataAnalyseClick();
