@@ -3,7 +3,9 @@
 
 BUILD_DIR ?= build
 JOBS ?= $(shell nproc)
-PACKAGES := cmake make g++ pkgconf qt6-base-dev libqt6sql6-sqlite libbenchmark-dev iproute2
+# fonts-wqy-microhei: a font with the Chinese characters of the windows.
+PACKAGES := cmake make g++ pkgconf qt6-base-dev libqt6sql6-sqlite libbenchmark-dev iproute2 \
+            fonts-wqy-microhei
 
 .PHONY: all deps configure build test run bench clean
 

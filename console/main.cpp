@@ -5,6 +5,7 @@
 
 #include "console/main_window/frmPellix.h"
 #include "console/store/modADO.h"
+#include "console/widgets/AppFont.h"
 #include "console/widgets/MessageBoxes.h"
 #include "console/widgets/StopSignals.h"
 #include "platform/Settings.h"
@@ -15,6 +16,8 @@ int main(int argc, char *argv[])
     // The main and the set-up window replace each other; the program ends when the
     // operator closes the main window.
     app.setQuitOnLastWindowClosed(false);
+    // The windows' texts are Chinese: a default font without them would show empty boxes.
+    appfont::useChineseCapableFont();
     // A stop request of the system ends it the same way, with exit status 0.
     StopSignals stop;
     QObject::connect(&stop, &StopSignals::stopRequested, &app, [] { frmPellix::closeProgram(); });
