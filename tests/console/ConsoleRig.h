@@ -69,12 +69,18 @@ public:
             terms.push_back(std::make_unique<FakeTerminal>());
             const int pcPort = d.sharePreviousPort && lastPort ? lastPort : freePort();
             lastPort = pcPort;
+            pcPorts << pcPort;
             addDevice(macFor(i + 1), terms.back()->ip(), terms.back()->port(),
                       d.noPcPort ? QVariant() : QVariant(QStringLiteral("127.0.0.1")),
                       d.noPcPort ? QVariant() : QVariant(pcPort), d.status);
         }
         win = new frmPellix(settings);
         win->OnFormActivate();
+        // A port picked free above is released until the window binds it, and another
+        // process may take it meanwhile: the row would show the port error. Such a row gets
+        // a new port and the window is activated again.
+        for (int attempt = 0; attempt < 10 && movedLostPorts(devices); ++attempt)
+            win->OnFormActivate();
     }
 
     ~ConsoleRig()
@@ -167,8 +173,33 @@ public:
         return ok;
     }
 
+    // The rows whose port was meant to bind (not shared, not missing) and did not: each
+    // gets a fresh port in App_Device, a row sharing it the same one. True when any moved.
+    bool movedLostPorts(const QList<RigDevice> &devices)
+    {
+        bool moved = false;
+        for (int i = 0; i < devices.size(); ++i) {
+            const RigDevice &d = devices.at(i);
+            const bool meantToBind = !d.noPcPort && !d.sharePreviousPort;
+            if (!meantToBind || ctl(i + 1)->sockLocalPort().toInt() == pcPorts.at(i))
+                continue;
+            const int port = freePort();
+            for (int k = i; k < devices.size() && (k == i || devices.at(k).sharePreviousPort); ++k) {
+                pcPorts[k] = port;
+                QSqlQuery q(ProgramDB());
+                q.prepare(QStringLiteral("UPDATE App_Device SET PCPort = ? WHERE MAC = ?"));
+                q.addBindValue(port);
+                q.addBindValue(macFor(k + 1));
+                q.exec();
+            }
+            moved = true;
+        }
+        return moved;
+    }
+
     QTemporaryDir dir;
     psettings::Settings settings{QString()};
+    QList<int> pcPorts; // per device, as registered
     ScriptedMessageBoxes boxes;
     std::vector<std::unique_ptr<FakeTerminal>> terms;
     QPointer<frmPellix> win;
