@@ -12,6 +12,20 @@
 #include "platform/LocalClock.h"
 #include "platform/Settings.h"
 
+namespace {
+
+using Md5Fn = int (*)(const unsigned char *, int, unsigned char *);
+
+QByteArray md5With(Md5Fn md5, const QByteArray &data)
+{
+    QByteArray out(16, 0);
+    md5(reinterpret_cast<const unsigned char *>(data.constData()), int(data.size()),
+        reinterpret_cast<unsigned char *>(out.data()));
+    return out;
+}
+
+} // namespace
+
 class tst_Platform : public QObject
 {
     Q_OBJECT
@@ -19,14 +33,10 @@ class tst_Platform : public QObject
 private slots:
     void librariesLoadByNameBesideTheControl()
     {
-        using Md5Fn = int (*)(const unsigned char *, int, unsigned char *);
         const auto md5 = libload::entryAs<Md5Fn>(libload::kDigestLibrary, "MD5TheData");
         QVERIFY(md5);
         const QByteArray data("frame bytes");
-        QByteArray out(16, 0);
-        md5(reinterpret_cast<const unsigned char *>(data.constData()), int(data.size()),
-            reinterpret_cast<unsigned char *>(out.data()));
-        QCOMPARE(out, QCryptographicHash::hash(data, QCryptographicHash::Md5));
+        QCOMPARE(md5With(md5, data), QCryptographicHash::hash(data, QCryptographicHash::Md5));
         QVERIFY(QFile::exists(libload::ownFolder() + QLatin1String("/libTandrel.so")));
 
         try {
@@ -41,6 +51,44 @@ private slots:
         } catch (const CallError &e) {
             QCOMPARE(e.number, int(CallError::EntryNotFound));
         }
+    }
+
+    // Found entries are kept per library and entry; a failure is not kept and is
+    // reported again, so a library that appears later is still found.
+    void libraryEntriesKeptOnceFound()
+    {
+        void *md5 = libload::entry(libload::kDigestLibrary, "MD5TheData");
+        const QByteArray sameName("MD5TheData"); // equal text at another address
+        QCOMPARE(libload::entry(libload::kDigestLibrary, sameName.constData()), md5);
+        QVERIFY(libload::entry(libload::kCipherLibrary, "Des") != libload::entry(libload::kCipherLibrary, "UnDes"));
+
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QByteArray late = QFile::encodeName(dir.filePath(QStringLiteral("libPellixLate.so")));
+        struct Failure { QByteArray library; const char *entry; CallError::Kind number; QString text; };
+        const Failure failures[] = {
+            {late, "MD5TheData", CallError::FileNotFound,
+             QStringLiteral("File not found: ") + QString::fromLocal8Bit(late)},
+            {libload::kDigestLibrary, "NoSuchEntry", CallError::EntryNotFound,
+             QStringLiteral("Can't find DLL entry point NoSuchEntry in libMD5.so")},
+        };
+        for (const Failure &f : failures) {
+            for (int attempt = 0; attempt < 2; ++attempt) {
+                try {
+                    libload::entry(f.library.constData(), f.entry);
+                    QFAIL(qPrintable(QStringLiteral("no error for %1").arg(f.text)));
+                } catch (const CallError &e) {
+                    QCOMPARE(e.number, int(f.number));
+                    QCOMPARE(e.description, f.text);
+                }
+            }
+        }
+
+        QVERIFY(QFile::copy(libload::ownFolder() + QLatin1String("/libMD5.so"), QString::fromLocal8Bit(late)));
+        const auto copy = libload::entryAs<Md5Fn>(late.constData(), "MD5TheData");
+        QVERIFY(copy);
+        QVERIFY(reinterpret_cast<void *>(copy) != md5);
+        QCOMPARE(md5With(copy, "late"), QCryptographicHash::hash("late", QCryptographicHash::Md5));
     }
 
     void codePage936()
