@@ -1,4 +1,5 @@
-# make test: install what is missing, configure, build, run every test headless.
+# make test: install what is missing, configure, build, run every test headless, side by
+#            side (each test has loopback addresses and ports of its own).
 # make run:  the same set-up, then start the console program.
 
 BUILD_DIR ?= build

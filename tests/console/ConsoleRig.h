@@ -1,8 +1,9 @@
 #pragma once
 
 // The console's main window over a temporary data folder: the database opened, N terminals
-// registered in App_Device (each with its own PC port on 127.0.0.1 and a fake terminal on
-// 127.0.0.2), the window loaded and activated, message boxes answered by a script.
+// registered in App_Device (each with its own PC port on this test's control address and a
+// fake terminal on its terminal address, see testnet), the window loaded and activated,
+// message boxes answered by a script.
 //
 //   ConsoleRig rig(2);                       // two terminals, both ticked
 //   rig.click("cmdGetTime");                 // a button of the window, by objectName
@@ -71,7 +72,7 @@ public:
             lastPort = pcPort;
             pcPorts << pcPort;
             addDevice(macFor(i + 1), terms.back()->ip(), terms.back()->port(),
-                      d.noPcPort ? QVariant() : QVariant(QStringLiteral("127.0.0.1")),
+                      d.noPcPort ? QVariant() : QVariant(testnet::controlIp()),
                       d.noPcPort ? QVariant() : QVariant(pcPort), d.status);
         }
         win = new frmPellix(settings);
@@ -94,13 +95,9 @@ public:
 
     static QString macFor(int row) { return QStringLiteral("0A1B2C3D4E%1").arg(row, 2, 16, QLatin1Char('0')).toUpper(); }
 
-    // A free UDP port on 127.0.0.1 (bound for a moment, then released).
-    static int freePort()
-    {
-        QUdpSocket s;
-        s.bind(QHostAddress(QStringLiteral("127.0.0.1")), 0);
-        return s.localPort();
-    }
+    // A free UDP port on the control address, one of this test's own: no other test takes
+    // it before the window binds it.
+    static int freePort() { return testnet::freePort(); }
 
     static bool addDevice(const QString &mac, const QString &ip, int port, const QVariant &pcIp,
                           const QVariant &pcPort, int status = 0)
@@ -167,7 +164,7 @@ public:
         int arrived = 0;
         // Connected after the element's own handler, so it fires once handling is over.
         auto conn = QObject::connect(c->WinsockP2P(), &UdpSocket::dataArrival, [&] { ++arrived; });
-        sender.sendText(text, QStringLiteral("127.0.0.1"), c->sockLocalPort().toInt());
+        sender.sendText(text, testnet::controlIp(), c->sockLocalPort().toInt());
         const bool ok = QTest::qWaitFor([&] { return arrived > 0; }, 2000);
         QObject::disconnect(conn);
         return ok;

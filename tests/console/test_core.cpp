@@ -90,14 +90,14 @@ void TestCore::startUpBindsEveryRegisteredTerminal()
     QCOMPARE(rig.grid().textMatrix(0, frmPellix::colSelect), QStringLiteral("选择"));
     for (int r = 1; r <= 2; ++r) {
         QCOMPARE(rig.cell(r, frmPellix::colMAC), ConsoleRig::macFor(r));
-        QCOMPARE(rig.cell(r, frmPellix::colIP), QStringLiteral("127.0.0.2"));
+        QCOMPARE(rig.cell(r, frmPellix::colIP), testnet::terminalIp());
         QCOMPARE(rig.cell(r, frmPellix::colPort), QString::number(rig.term(r).port()));
         QCOMPARE(rig.cell(r, frmPellix::colPCPort), rig.ctl(r)->sockLocalPort().toString());
         QCOMPARE(rig.cell(r, frmPellix::colOnline), QStringLiteral("未知"));
         QCOMPARE(rig.cell(r, frmPellix::colMessage), QString());
         QCOMPARE(rig.cell(r, frmPellix::colSelect), QStringLiteral("True"));
-        QCOMPARE(rig.ctl(r)->sockLocalIP(), QStringLiteral("127.0.0.1"));
-        QCOMPARE(rig.ctl(r)->sockRemoteIP().toString(), QStringLiteral("127.0.0.2"));
+        QCOMPARE(rig.ctl(r)->sockLocalIP(), testnet::controlIp());
+        QCOMPARE(rig.ctl(r)->sockRemoteIP().toString(), testnet::terminalIp());
         QCOMPARE(rig.ctl(r)->sockRemotePort().toInt(), rig.term(r).port());
         QCOMPARE(rig.ctl(r)->remoteMac(), ConsoleRig::macFor(r));
         QVERIFY(rig.ctl(r)->DebugMe);
@@ -424,13 +424,13 @@ void TestCore::searchMenuSwapsWindows()
     // Its ports are free again.
     {
         QUdpSocket s;
-        QVERIFY(s.bind(QHostAddress(QStringLiteral("127.0.0.1")), quint16(port1)));
+        QVERIFY(s.bind(QHostAddress(testnet::controlIp()), quint16(port1)));
     }
 
     // A terminal registered meanwhile shows up when the set-up window closes.
     auto extra = std::make_unique<FakeTerminal>();
     QVERIFY(ConsoleRig::addDevice(ConsoleRig::macFor(3), extra->ip(), extra->port(),
-                                  QStringLiteral("127.0.0.1"), ConsoleRig::freePort()));
+                                  testnet::controlIp(), ConsoleRig::freePort()));
     setup.at(0)->close();
     flushDeletes();
     const QList<frmPellix *> mains = topLevel<frmPellix>();

@@ -161,10 +161,10 @@ void TestEventsUploads::onlyTheRegisteredSenderIsServed_data()
     const QString other = ConsoleRig::macFor(7);
     for (int code : {0x05, 0x03, 0x08}) {
         const QByteArray tag = QByteArray::number(code, 16);
-        QTest::newRow(tag + ": registered") << "127.0.0.2" << mac << code << true;
-        QTest::newRow(tag + ": MAC in lower case") << "127.0.0.2" << mac.toLower() << code << true;
-        QTest::newRow(tag + ": another address") << "127.0.0.3" << mac << code << false;
-        QTest::newRow(tag + ": another MAC") << "127.0.0.2" << other << code << false;
+        QTest::newRow(tag + ": registered") << testnet::terminalIp() << mac << code << true;
+        QTest::newRow(tag + ": MAC in lower case") << testnet::terminalIp() << mac.toLower() << code << true;
+        QTest::newRow(tag + ": another address") << testnet::address(3) << mac << code << false;
+        QTest::newRow(tag + ": another MAC") << testnet::terminalIp() << other << code << false;
     }
 }
 
@@ -218,7 +218,7 @@ void TestEventsUploads::rowWithoutAddressComparesTheMacAlone()
         QVERIFY(q.exec(QStringLiteral("UPDATE App_Device SET IP = ''")));
     }
     rig.window().OnFormActivate();
-    FakeTerminal elsewhere(0, QStringLiteral("127.0.0.3"));
+    FakeTerminal elsewhere(0, testnet::address(3));
     const QString good = frame(1, 0x05, 0xFF, accessData(1, 1, 99, 0, 1));
     const QString forged = frame(7, 0x05, 0xFF, accessData(2, 1, 99, 0, 1));
     QVERIFY(rig.deliverFrom(elsewhere, good, 1));
@@ -233,7 +233,7 @@ void TestEventsUploads::genuineTerminalServedWhileForgedUploadsArrive()
     // address, ten to every genuine one: only the genuine ones are stored, and the terminal
     // gets exactly their acknowledgements.
     ConsoleRig rig(1);
-    FakeTerminal forger(0, QStringLiteral("127.0.0.3"));
+    FakeTerminal forger(0, testnet::address(3));
     QStringList genuine;
     for (int i = 1; i <= 4; ++i) {
         for (int k = 0; k < 10; ++k)

@@ -67,7 +67,7 @@ void TestProgramStop::stopRequestClosesCleanly()
     const int pcPort = ConsoleRig::freePort();
     QString why;
     QVERIFY2(OpenDB(data.path(), &why), qPrintable(why));
-    QVERIFY(ConsoleRig::addDevice(kMac, term.ip(), term.port(), QStringLiteral("127.0.0.1"), pcPort));
+    QVERIFY(ConsoleRig::addDevice(kMac, term.ip(), term.port(), testnet::controlIp(), pcPort));
     CloseDB();
 
     QProcess program;
@@ -84,13 +84,13 @@ void TestProgramStop::stopRequestClosesCleanly()
     QElapsedTimer t;
     t.start();
     while (acknowledged(term).isEmpty() && t.elapsed() < 20000) {
-        term.sendText(recordFrame(1), QStringLiteral("127.0.0.1"), pcPort);
+        term.sendText(recordFrame(1), testnet::controlIp(), pcPort);
         QTest::qWait(100);
     }
     QVERIFY(!acknowledged(term).isEmpty());
     // More records, the stop request while they are still coming in.
     for (int i = 2; i <= 40; ++i)
-        term.sendText(recordFrame(i), QStringLiteral("127.0.0.1"), pcPort);
+        term.sendText(recordFrame(i), testnet::controlIp(), pcPort);
     QTRY_VERIFY_WITH_TIMEOUT(acknowledged(term).size() >= 10, 10000);
     QVERIFY(::kill(pid_t(program.processId()), signalNumber) == 0);
 
@@ -100,7 +100,7 @@ void TestProgramStop::stopRequestClosesCleanly()
 
     // Its socket is closed: the port can be bound again.
     QUdpSocket again;
-    QVERIFY(again.bind(QHostAddress(QStringLiteral("127.0.0.1")), quint16(pcPort),
+    QVERIFY(again.bind(QHostAddress(testnet::controlIp()), quint16(pcPort),
                        QAbstractSocket::DontShareAddress));
     // Every record the terminal saw acknowledged is in the database, which is whole.
     QVERIFY2(OpenDB(data.path(), &why), qPrintable(why));
@@ -124,9 +124,13 @@ void TestProgramStop::stopWhileTheSetupWindowIsOpen()
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QVERIFY(!rig.win);
     frmPellix::closeProgram();
+    // Deleting one window can delete others: hold guarded pointers while deleting.
+    QList<QPointer<frmRavlon>> setupWindows;
     for (QWidget *w : QApplication::topLevelWidgets())
-        if (qobject_cast<frmRavlon *>(w))
-            delete w;
+        if (auto *s = qobject_cast<frmRavlon *>(w))
+            setupWindows << s;
+    for (const QPointer<frmRavlon> &s : setupWindows)
+        delete s.data();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     for (QWidget *w : QApplication::topLevelWidgets())
         QVERIFY(!qobject_cast<frmPellix *>(w));
