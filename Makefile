@@ -1,9 +1,12 @@
-# make test: install what is missing, configure, build, run every test headless.
+# make test: install what is missing, configure, build, run every test headless, side by
+#            side (each test has loopback addresses and ports of its own).
 # make run:  the same set-up, then start the console program.
 
 BUILD_DIR ?= build
 JOBS ?= $(shell nproc)
-PACKAGES := cmake make g++ pkgconf qt6-base-dev libqt6sql6-sqlite libbenchmark-dev iproute2
+# fonts-wqy-microhei: a font with the Chinese characters of the windows.
+PACKAGES := cmake make g++ pkgconf qt6-base-dev libqt6sql6-sqlite libbenchmark-dev iproute2 \
+            fonts-wqy-microhei
 
 .PHONY: all deps configure build test run bench clean
 

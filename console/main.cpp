@@ -5,7 +5,9 @@
 
 #include "console/main_window/frmPellix.h"
 #include "console/store/modADO.h"
+#include "console/widgets/AppFont.h"
 #include "console/widgets/MessageBoxes.h"
+#include "console/widgets/StopSignals.h"
 #include "platform/Settings.h"
 
 int main(int argc, char *argv[])
@@ -14,6 +16,11 @@ int main(int argc, char *argv[])
     // The main and the set-up window replace each other; the program ends when the
     // operator closes the main window.
     app.setQuitOnLastWindowClosed(false);
+    // The windows' texts are Chinese: a default font without them would show empty boxes.
+    appfont::useChineseCapableFont();
+    // A stop request of the system ends it the same way, with exit status 0.
+    StopSignals stop;
+    QObject::connect(&stop, &StopSignals::stopRequested, &app, [] { frmPellix::closeProgram(); });
 
     const psettings::Settings settings = psettings::startHost(app.arguments());
     QString why;
@@ -28,12 +35,14 @@ int main(int argc, char *argv[])
     main->setAttribute(Qt::WA_DeleteOnClose);
     main->show();
     const int rc = app.exec();
-    // Windows still open when the loop ends (the analysis window) close with the program.
+    // Windows still open when the loop ends (the analysis or the set-up window) close with
+    // the program; their controls close their sockets.
     QList<QPointer<QWidget>> windows;
     for (QWidget *w : QApplication::topLevelWidgets())
         if (!w->parent())
             windows.append(w);
     for (const QPointer<QWidget> &w : windows)
         delete w.data();
+    CloseDB();
     return rc;
 }

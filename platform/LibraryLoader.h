@@ -6,7 +6,8 @@
 // The library is looked for beside the library (or program) that holds this code,
 // then in the ordinary search path; it stays loaded for the life of the process.
 // A missing library fails the call with CallError::FileNotFound, a missing entry
-// with CallError::EntryNotFound.
+// with CallError::EntryNotFound; such a call is tried afresh next time. A found entry
+// is kept, so later calls for it cost a short lookup. Safe to call from any thread.
 namespace libload {
 
 inline constexpr const char *kDigestLibrary = "libMD5.so";

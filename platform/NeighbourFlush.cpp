@@ -3,10 +3,11 @@
 #include <QFile>
 #include <QHostAddress>
 #include <QNetworkInterface>
-#include <QProcess>
 #include <QStandardPaths>
 
 #include <unistd.h>
+
+#include "platform/ChildProcess.h"
 
 namespace neighbour {
 
@@ -82,16 +83,7 @@ FlushResult flushNeighbourCache(const QString &cardAddress, bool permitted, cons
 
 FlushResult flushNeighbourCache(const QString &cardAddress)
 {
-    return flushNeighbourCache(cardAddress, mayChangeCache(),
-                               [](const QString &program, const QStringList &arguments) {
-                                   QProcess p;
-                                   p.setProgram(program);
-                                   p.setArguments(arguments);
-                                   p.setStandardInputFile(QProcess::nullDevice());
-                                   p.setStandardOutputFile(QProcess::nullDevice());
-                                   p.setStandardErrorFile(QProcess::nullDevice());
-                                   return p.startDetached();
-                               });
+    return flushNeighbourCache(cardAddress, mayChangeCache(), childprocess::startDetached);
 }
 
 } // namespace neighbour

@@ -2,8 +2,9 @@
 
 // Empties the neighbour (address-resolution) cache of one network card, so that
 // terminals that have just changed their address are looked up afresh. Runs the `ip`
-// command with an argument list (no shell) and does not wait for it. Only a process that
-// may change the cache (root or CAP_NET_ADMIN) runs it; otherwise the flush is skipped.
+// command with an argument list (no shell), with no setting in its environment, and does
+// not wait for it. Only a process that may change the cache (root or CAP_NET_ADMIN) runs
+// it; otherwise the flush is skipped.
 
 #include <QString>
 #include <QStringList>

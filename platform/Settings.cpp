@@ -27,7 +27,7 @@ QByteArray envName(const QString &key)
 {
     QString name = key;
     name.replace(QLatin1Char('/'), QLatin1Char('_'));
-    return "PELLIX_" + name.toUpper().toLatin1();
+    return QByteArray(kEnvPrefix) + name.toUpper().toLatin1();
 }
 
 Settings::Settings(const QString &dir) : m_dataDir(dir) {}

@@ -15,6 +15,8 @@
 namespace psettings {
 
 inline constexpr const char *kFileName = "Pellix.ini";
+// Every setting's environment variable begins with it.
+inline constexpr const char *kEnvPrefix = "PELLIX_";
 
 // Cipher key settings and the environment variables the cipher library reads.
 inline constexpr const char *kKeySysCommDes = "Key/SysCommDes";     // PELLIX_KEY_SYSCOMMDES

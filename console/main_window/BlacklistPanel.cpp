@@ -134,19 +134,21 @@ void BlacklistPanel::OnCmdAddCardsListBlocksClick()
     const auto card = m_host.cardPanel->cardArgument();
     if (!card)
         return;
-    const auto count = cards::WholeNumberFromText(txtBlackListLen->text());
-    const auto first = cards::WholeNumberFromText(txtBlocks->text());
+    // What the command takes: 1 to 50 blocks from a block number up to 65536.
+    const inputs::Range countRange{1, 50}, blockRange{0, 65536};
+    const auto count = inputs::wholeNumber(txtBlackListLen->text(), countRange);
+    const auto first = inputs::wholeNumber(txtBlocks->text(), blockRange);
     QLineEdit *bad = !count ? txtBlackListLen : !first ? txtBlocks : nullptr;
     if (bad) {
-        m_host.messages().inform(this, kTitle, QStringLiteral("请输入整数。"),
+        m_host.messages().inform(this, kTitle,
+                                 inputs::rangeRequest(!count ? countRange : blockRange),
                                  MessageBoxes::Icon::Warning);
         bad->setFocus();
         bad->selectAll();
         return;
     }
-    // The method checks the count, the first block and the text length itself.
     const QString list = cards::RepeatedBlockText(m_host.bitGridBlockText(), *count);
-    const qint32 blocksLen = *count, blockNo = *first;
+    const qint32 blocksLen = qint32(*count), blockNo = qint32(*first);
     frmPellix::SendOptions opts;
     opts.testCard = QVariant(*card);
     m_host.SendToSelectedDevices(

@@ -109,6 +109,13 @@ QString TimeZoneHexText(quint8 timeZones)
     return QString::number(timeZones, 16).toUpper();
 }
 
+QString AddTimeZoneTextFromAnswer(const QString &answerText)
+{
+    bool ok = false;
+    const uint value = answerText.trimmed().toUInt(&ok, 16);
+    return ok && value <= 0xFF ? TimeZoneDecimalText(quint8(value)) : answerText;
+}
+
 qint32 ClassByte(qint32 cardClass, bool rights)
 {
     return SetBit((cardClass & 15) * 16, 0, rights);

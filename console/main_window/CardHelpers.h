@@ -46,6 +46,10 @@ QString TimeZoneDecimalText(quint8 timeZones);
 // would turn 10..15 into other time zones; for 0..9 both texts are the same.
 QString TimeZoneHexText(quint8 timeZones);
 
+// The time-zone text of a single-channel answer (two hexadecimal digits, "0A") in the
+// form the add reads it ("10"); a text that is no such byte is returned as it stands.
+QString AddTimeZoneTextFromAnswer(const QString &answerText);
+
 inline int AllChannelRights(bool ticked) { return ticked ? 255 : 0; }
 inline int SingleChannelRights(bool ticked) { return ticked ? 1 : 0; }
 

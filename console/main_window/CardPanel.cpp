@@ -240,14 +240,18 @@ std::optional<qint32> CardPanel::cardArgument()
 
 std::optional<qint32> CardPanel::channelArgument()
 {
-    const auto channel = cards::WholeNumberFromText(txtChannel->text());
+    // The channel travels as one byte.
+    const auto channel = inputs::wholeNumber(txtChannel->text(), inputs::kByteRange);
     if (!channel) {
-        m_host.messages().inform(this, kTitle, QStringLiteral("通道号错误：请输入整数。"),
+        m_host.messages().inform(this, kTitle,
+                                 QStringLiteral("通道号错误：")
+                                     + inputs::rangeRequest(inputs::kByteRange),
                                  MessageBoxes::Icon::Warning);
         txtChannel->setFocus();
         txtChannel->selectAll();
+        return std::nullopt;
     }
-    return channel;
+    return qint32(*channel);
 }
 
 std::optional<std::pair<qint32, qint32>> CardPanel::cardAndChannelArguments()

@@ -1,5 +1,7 @@
 #include "console/main_window/MemoryPanel.h"
 
+#include "console/widgets/Inputs.h"
+
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
@@ -110,6 +112,15 @@ void MemoryPanel::OnCmdEraseFlashFANClick()
 {
     if (!checkInputs(true, false))
         return;
+    // The sector number travels as 16 bits.
+    const std::optional<qint32> address = svc::int32FromText(txtFlashAddress->text());
+    const qint64 lastAddress = qint64(65536) * svc::kFlashSectorSize - 1;
+    if (!address || *address < 0 || *address > lastAddress) {
+        const QString text = QStringLiteral("地址：") + inputs::rangeRequest({0, lastAddress});
+        m_host.messages().inform(this, kTitle, text, MessageBoxes::Icon::Warning);
+        txtFlashAddress->setFocus();
+        return;
+    }
     m_host.SendToSelectedDevices([this](uTandrel &t) {
         const int init = initValue();
         const int sector = svc::flashSector(addressValue());

@@ -59,16 +59,18 @@ QString quoted(const QString &text)
                     QStringLiteral("%1%2超出范围%3").arg(fieldName, quoted(text), range));
 }
 
-// A whole number in lo..hi from a text, or the field's CallError.
+// A whole number in lo..hi from a text, or the field's CallError; both say which range
+// the field takes.
 qint32 wholeInRange(const QString &text, qint64 lo, qint64 hi, const QString &fieldName)
 {
+    const QString request = QStringLiteral("：") + inputs::rangeRequest({lo, hi});
     const std::optional<DecimalText> d = parseDecimal(text);
     if (!d || !d->fraction.isEmpty())
-        notANumber(fieldName, text, QStringLiteral("不是整数"));
+        notANumber(fieldName, text, QStringLiteral("不是整数") + request);
     const std::optional<qint64> v = wholeValue(d->whole);
     const qint64 value = v ? (d->negative ? -*v : *v) : 0;
     if (!v || value < lo || value > hi)
-        outOfRange(fieldName, text, QStringLiteral("%1~%2").arg(lo).arg(hi));
+        outOfRange(fieldName, text, request);
     return qint32(value);
 }
 
@@ -127,9 +129,9 @@ std::optional<qint32> wholeInt32(const QString &text)
     return qint32(value);
 }
 
-qint32 int32Field(const QString &text, const QString &fieldName)
+qint32 wholeField(const QString &text, inputs::Range range, const QString &fieldName)
 {
-    return wholeInRange(text, kInt32Min, kInt32Max, fieldName);
+    return wholeInRange(text, range.min, range.max, fieldName);
 }
 
 std::optional<bool> truthValue(const QString &text)
@@ -228,14 +230,15 @@ qint32 payCountsWord(QStringList &cells)
     return qint32(bits);
 }
 
-QList<int> classValues(const QStringList &cells, bool emptyIsZero, const QString &fieldName)
+QList<int> classValues(const QStringList &cells, bool emptyIsZero, const QString &fieldName,
+                       inputs::Range range)
 {
     QList<int> values(8, 0);
     for (int c = 0; c < 8; ++c) {
         const QString text = c < cells.size() ? cells[c] : QString();
         if (emptyIsZero && text.trimmed().isEmpty())
             continue;
-        values[c] = int32Field(text, QStringLiteral("%1卡类%2").arg(fieldName).arg(c));
+        values[c] = wholeField(text, range, QStringLiteral("%1卡类%2").arg(fieldName).arg(c));
     }
     return values;
 }
@@ -353,7 +356,7 @@ qint32 cardArgumentFromText(const QString &text, const QString &fieldName)
         return *card;
     if (!isNumber(text))
         notANumber(fieldName, text, QStringLiteral("不是卡号"));
-    outOfRange(fieldName, text, QStringLiteral("0~4294967295"));
+    outOfRange(fieldName, text, QStringLiteral("：") + inputs::rangeRequest({0, 4294967295LL}));
 }
 
 } // namespace poshelp

@@ -6,9 +6,8 @@
 //
 // Conversions never guess: a text that is not exactly the number a field needs fails with
 // a CallError (TypeMismatch for no number, Overflow for a number beyond its range) whose
-// description names the field in the window's language. The handlers call them per row,
-// so a refused field leaves every ticked row red with nothing sent, as a refused argument
-// of a control does.
+// description names the field, and for whole numbers the range, in the window's language.
+// The handlers call them before any row is marked and show the reason in a box.
 //
 // Amounts on these panels are whole fen, as the terminals take them. Yuan texts are
 // converted exactly, in integers (no binary floating point anywhere).
@@ -22,6 +21,7 @@
 #include <array>
 #include <optional>
 
+#include "console/widgets/Inputs.h"
 #include "platform/CallError.h"
 
 namespace poshelp {
@@ -44,9 +44,10 @@ bool isNumber(const QString &text);
 // A whole number within signed 32 bits ("12", "-3", " 007 ", "5000.00"); nullopt else.
 std::optional<qint32> wholeInt32(const QString &text);
 
-// wholeInt32, or a CallError naming the field: TypeMismatch when the text is no whole
-// number, Overflow when it is one beyond signed 32 bits.
-qint32 int32Field(const QString &text, const QString &fieldName);
+// A whole number within what the argument it feeds can carry, or a CallError naming the
+// field and the range: TypeMismatch when the text is no whole number, Overflow when it is
+// one outside the range.
+qint32 wholeField(const QString &text, inputs::Range range, const QString &fieldName);
 
 // Truth value of a grid cell: "True"/"False" in any case, or a number (non-zero is true).
 std::optional<bool> truthValue(const QString &text);
@@ -83,10 +84,11 @@ qint32 passwordCheckWord(QStringList &cells);
 // the call: it would not fit its four bits and would shift the other classes.
 qint32 payCountsWord(QStringList &cells);
 
-// Eight 32-bit values from eight cells. With emptyIsZero a cell holding nothing but
-// blanks gives 0 (the price grids); otherwise every cell must be a whole number.
-// fieldName names the grid in errors; the card class is appended.
-QList<int> classValues(const QStringList &cells, bool emptyIsZero, const QString &fieldName);
+// Eight values within the range from eight cells. With emptyIsZero a cell holding
+// nothing but blanks gives 0 (the price grids); otherwise every cell must be a whole
+// number. fieldName names the grid in errors; the card class is appended.
+QList<int> classValues(const QStringList &cells, bool emptyIsZero, const QString &fieldName,
+                       inputs::Range range = inputs::kInt32Range);
 
 // The in-card limit text: the flag byte of boxes 0-3 as two upper-case digits, "000000".
 QString limitInCardText(const std::array<bool, 4> &ticked);

@@ -89,22 +89,14 @@ void sendComputed(frmPellix &host, const std::function<void()> &compute,
                   const std::function<void(uTandrel &)> &send,
                   const frmPellix::SendOptions &options)
 {
-    std::optional<CallError> refused;
+    // A field that cannot travel is refused before any row is marked.
     try {
         compute();
     } catch (const CallError &e) {
-        if (e.number != CallError::Overflow) {
-            host.messages().inform(&host, QStringLiteral("操作提示"), e.description,
-                                   MessageBoxes::Icon::Warning);
-            return;
-        }
-        refused = e;
-    } catch (const Stop &) {
+        host.messages().inform(&host, QStringLiteral("操作提示"), e.description,
+                               MessageBoxes::Icon::Warning);
         return;
-    }
-    if (refused) {
-        // Nothing leaves, so no test card is recorded and no retry timer is armed.
-        host.SendToSelectedDevices([&](uTandrel &) { throw *refused; });
+    } catch (const Stop &) {
         return;
     }
     host.SendToSelectedDevices(send, options);
@@ -562,10 +554,13 @@ void PosPanel::OnCmdPosParameterClick()
             if (failed)
                 throw *failed;
 
-            payMax = poshelp::int32Field(txtPosMAXPay->text(), QStringLiteral("单次限额"));
-            interval = poshelp::int32Field(txtPosCardInterval->text(), QStringLiteral("重复间隔"));
-            dailyLimits = poshelp::classValues(rowCells(vsPosParameter[0], 1, 1), false,
-                                               QStringLiteral("日累计限额"));
+            payMax = poshelp::wholeField(txtPosMAXPay->text(), inputs::kUnsignedRange,
+                                         QStringLiteral("单次限额"));
+            interval = poshelp::wholeField(txtPosCardInterval->text(), inputs::kUnsignedRange,
+                                           QStringLiteral("重复间隔"));
+            dailyLimits =
+                poshelp::classValues(rowCells(vsPosParameter[0], 1, 1), false,
+                                     QStringLiteral("日累计限额"), inputs::kUnsignedRange);
         },
         [&](uTandrel &t) {
             t.DEVP2P_SetPosParameterNew(selfOrSubsidy, checkLife, checkPW, 0, payMax, payCounts,
@@ -583,9 +578,11 @@ void PosPanel::OnCmdPos2Click()
         m_host,
         [&] {
             amounts = poshelp::classValues(rowCells(vsPos2Money, 1, 1), false,
-                                           QStringLiteral("补助金额"));
-            sector = poshelp::int32Field(txtPOS2[0]->text(), QStringLiteral("补助扇区"));
-            day = poshelp::int32Field(txtPOS2[1]->text(), QStringLiteral("日期"));
+                                           QStringLiteral("补助金额"), inputs::kUnsignedRange);
+            sector = poshelp::wholeField(txtPOS2[0]->text(), inputs::kByteRange,
+                                         QStringLiteral("补助扇区"));
+            day = poshelp::wholeField(txtPOS2[1]->text(), inputs::kByteRange,
+                                      QStringLiteral("日期"));
         },
         [&](uTandrel &t) {
             t.DEVP2P_SetPosSubsidyParameter(subsidy2Self, sector, day, dayCls, 0, 0, 0, amounts);
@@ -604,9 +601,11 @@ void PosPanel::OnCmdSetPosTimesPriceClick(int index)
         m_host,
         [&] {
             first = poshelp::classValues(rowCells(vsPrice[0], row, 0), true,
-                                         QStringLiteral("初次价格%1").arg(name));
+                                         QStringLiteral("初次价格%1").arg(name),
+                                         inputs::kWordRange);
             second = poshelp::classValues(rowCells(vsPrice[1], row, 0), true,
-                                          QStringLiteral("二次浮动价格%1").arg(name));
+                                          QStringLiteral("二次浮动价格%1").arg(name),
+                                          inputs::kWordRange);
         },
         [&](uTandrel &t) { t.DEVP2P_SetPosTimeCardClassParameter(index, name, span, first, second); });
 }
@@ -630,7 +629,8 @@ void PosPanel::OnCmdSetPosPriceClick()
         m_host,
         [&] {
             for (int k = 0; k < 4; ++k)
-                price[k] = poshelp::int32Field(boxes[k]->text(), QString::fromUtf8(meals[k]));
+                price[k] = poshelp::wholeField(boxes[k]->text(), inputs::kWordRange,
+                                               QString::fromUtf8(meals[k]));
         },
         [&](uTandrel &t) { t.DEVP2P_SetPosTimesPrice(price[0], price[1], price[2], price[3]); });
 }

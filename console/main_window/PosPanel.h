@@ -52,12 +52,10 @@ struct Stop
 {
 };
 
-// Works out a command's arguments, then sends it to every ticked row. A field whose text is
-// no number (a CallError other than Overflow from compute) is told in a box and nothing
-// changes; a value beyond what its field carries (Overflow) turns every ticked row red with
-// the reason in the hint line and nothing is sent, as a refused argument of a control does.
-// A computation that throws Stop ends the command quietly. `options` is read after compute,
-// so compute may fill it.
+// Works out a command's arguments, then sends it to every ticked row. A field that is no
+// number or lies beyond what its argument carries (a CallError from compute) is told in a
+// box and nothing changes: no row is marked and nothing is sent. A computation that throws
+// Stop ends the command quietly. `options` is read after compute, so compute may fill it.
 void sendComputed(frmPellix &host, const std::function<void()> &compute,
                   const std::function<void(uTandrel &)> &send,
                   const frmPellix::SendOptions &options = {});

@@ -126,6 +126,16 @@ void SectorToolsPanel::addPresetKeys()
     }
 }
 
+namespace {
+
+// The sector number travels as one byte.
+qint32 sectorNumber(const QLineEdit *box)
+{
+    return poshelp::wholeField(box->text(), inputs::kByteRange, QStringLiteral("扇区号"));
+}
+
+} // namespace
+
 QString SectorToolsPanel::chosenKey() const
 {
     const int i = posui::entryIndex(cmbKey);
@@ -137,7 +147,7 @@ void SectorToolsPanel::OnCmdSetCardSysInforClick()
 {
     int fanNo = 0;
     posui::sendComputed(
-        m_host, [&] { fanNo = poshelp::int32Field(txtFanNo->text(), QStringLiteral("扇区号")); },
+        m_host, [&] { fanNo = sectorNumber(txtFanNo); },
         [&](uTandrel &t) { t.DEVP2P_SetCardSysInfor(0, 1, 5, 3, fanNo, fanNo, 0); });
 }
 
@@ -152,7 +162,7 @@ void SectorToolsPanel::OnCmdSetCardFanKeyClick()
     const QString key = chosenKey();
     const int keep = chkTempDW->isChecked() ? 1 : 0;
     posui::sendComputed(
-        m_host, [&] { fanNo = poshelp::int32Field(txtFanNo->text(), QStringLiteral("扇区号")); },
+        m_host, [&] { fanNo = sectorNumber(txtFanNo); },
         [&](uTandrel &t) { t.DEVP2P_SetCardFanKey(0, fanNo, key, keep); });
 }
 
@@ -166,7 +176,7 @@ void SectorToolsPanel::OnCmdGetCardFanDataClick()
         m_host,
         [&] {
             card = poshelp::cardArgumentFromText(txtCardSN->text(), QStringLiteral("卡片的出厂ID号码"));
-            fanNo = poshelp::int32Field(txtFanNo->text(), QStringLiteral("扇区号"));
+            fanNo = sectorNumber(txtFanNo);
             // The answer writes the sector's digits here.
             txtWR->clear();
         },
@@ -190,7 +200,7 @@ void SectorToolsPanel::OnCmdSetCardFanDataClick()
                                          MessageBoxes::Icon::None);
                 throw posui::Stop{};
             }
-            fanNo = poshelp::int32Field(txtFanNo->text(), QStringLiteral("扇区号"));
+            fanNo = sectorNumber(txtFanNo);
         },
         [&](uTandrel &t) { t.DEVP2P_SetCardFanData(0, card, fanNo, keyAB, data); });
 }

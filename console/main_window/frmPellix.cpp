@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QSqlError>
+#include <QShowEvent>
 #include <QSqlQuery>
 #include <QVersionNumber>
 #include <QWindow>
@@ -81,21 +82,54 @@ void frmPellix::showRowMessage(int row, const QString &text)
     VSGridDEV->setTextMatrix(row, colMessage, text);
 }
 
-bool frmPellix::guard(const std::function<void()> &f, int row)
+namespace {
+
+// A call error in the window's language; the control's own (English) text in brackets.
+QString callErrorText(const CallError &e)
 {
-    QString why;
+    QString kind;
+    switch (e.number) {
+    case CallError::Overflow: kind = QStringLiteral("参数超出范围"); break;
+    case CallError::TypeMismatch: kind = QStringLiteral("参数格式错误"); break;
+    case CallError::IndexOutOfRange: kind = QStringLiteral("参数不完整"); break;
+    case CallError::InvalidArgument: kind = QStringLiteral("参数无效"); break;
+    case CallError::FileNotFound:
+    case CallError::EntryNotFound: kind = QStringLiteral("程序库不可用"); break;
+    case CallError::SettingMissing: kind = QStringLiteral("缺少设置"); break;
+    default: kind = QStringLiteral("调用失败（%1）").arg(e.number); break;
+    }
+    if (e.description.isEmpty())
+        return kind;
+    bool ascii = true;
+    for (const QChar c : e.description)
+        ascii = ascii && c.unicode() < 0x80;
+    if (!ascii)
+        return e.description;
+    return kind + QStringLiteral("（") + e.description + QStringLiteral("）");
+}
+
+} // namespace
+
+std::optional<QString> frmPellix::failureOf(const std::function<void()> &f)
+{
     try {
         f();
-        return true;
+        return std::nullopt;
     } catch (const CallError &e) {
-        why = e.description.isEmpty() ? QStringLiteral("调用失败（%1）").arg(e.number)
-                                      : e.description;
+        return callErrorText(e);
     } catch (const std::exception &e) {
-        why = QString::fromLocal8Bit(e.what());
+        return QString::fromLocal8Bit(e.what());
     } catch (...) {
-        why = QStringLiteral("未知错误");
+        return QStringLiteral("未知错误");
     }
-    showHint(row > 0 ? QStringLiteral("第%1行设备：%2").arg(row).arg(why) : why);
+}
+
+bool frmPellix::guard(const std::function<void()> &f, int row)
+{
+    const std::optional<QString> why = failureOf(f);
+    if (!why)
+        return true;
+    showHint(row > 0 ? QStringLiteral("第%1行设备：%2").arg(row).arg(*why) : *why);
     return false;
 }
 
@@ -255,6 +289,18 @@ void frmPellix::onFocusWindowChanged()
         m_activatePending = true;
 }
 
+void frmPellix::showEvent(QShowEvent *event)
+{
+    QMainWindow::showEvent(event);
+    // Start-up does not wait for the window system to activate the window: without a
+    // window manager (kiosk, bare X, VNC) it never does, and nothing would listen.
+    if (m_startedUp)
+        return;
+    m_startedUp = true;
+    if (m_activatePending)
+        guard([this] { OnFormActivate(); });
+}
+
 void frmPellix::changeEvent(QEvent *event)
 {
     QMainWindow::changeEvent(event);
@@ -286,30 +332,34 @@ int frmPellix::SendToSelectedDevices(const std::function<void(uTandrel &)> &send
         uTandrel *ctl = tandrel(r);
         if (!ctl)
             continue;
-        guard(
-            [&] {
-                ctl->setSockRemoteIP(VSGridDEV->textMatrix(r, colIP));
-                ctl->setSockRemotePort(VSGridDEV->textMatrix(r, colPort));
-                ctl->setSockRemoteMAC(VSGridDEV->textMatrix(r, colMAC));
-                if (!options.retryTag.isEmpty()) {
-                    ctl->setTimerTag(options.retryTag);
-                    ctl->setTimerInterval(1000);
-                    ctl->setTimerEnable(true);
-                }
-                send(*ctl);
-            },
-            r);
+        const std::optional<QString> why = failureOf([&] {
+            ctl->setSockRemoteIP(VSGridDEV->textMatrix(r, colIP));
+            ctl->setSockRemotePort(VSGridDEV->textMatrix(r, colPort));
+            ctl->setSockRemoteMAC(VSGridDEV->textMatrix(r, colMAC));
+            if (!options.retryTag.isEmpty()) {
+                ctl->setTimerTag(options.retryTag);
+                ctl->setTimerInterval(1000);
+                ctl->setTimerEnable(true);
+            }
+            send(*ctl);
+        });
+        if (why) {
+            // Nothing went out for this row: it says so, and no retry waits for an answer.
+            if (!options.retryTag.isEmpty())
+                failureOf([ctl] { ctl->setTimerEnable(false); });
+            showHint(QStringLiteral("第%1行设备：%2").arg(r).arg(*why));
+            VSGridDEV->setTextMatrix(r, colMessage, QStringLiteral("操作失败：") + *why);
+        }
     }
     return visited;
 }
 
-std::optional<int> frmPellix::numberField(QLineEdit *field, qint64 min, qint64 max)
+std::optional<int> frmPellix::numberField(QLineEdit *field, inputs::Range range)
 {
-    const std::optional<qint64> v = inputs::wholeNumber(field->text(), min, max);
+    const std::optional<qint64> v = inputs::wholeNumber(field->text(), range);
     if (v)
         return int(*v);
-    messages().inform(this, QStringLiteral("操作提示"),
-                      QStringLiteral("请输入%1到%2之间的整数。").arg(min).arg(max),
+    messages().inform(this, QStringLiteral("操作提示"), inputs::rangeRequest(range),
                       MessageBoxes::Icon::Warning);
     field->setFocus();
     field->selectAll();

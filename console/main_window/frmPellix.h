@@ -24,6 +24,7 @@
 #include <optional>
 
 #include "console/widgets/FlexGrid.h"
+#include "console/widgets/Inputs.h"
 #include "console/widgets/MessageBoxes.h"
 #include "platform/Settings.h"
 
@@ -69,7 +70,8 @@ public:
     };
 
     // Runs the load (opens the database in the settings' data folder). Activation runs when
-    // the window becomes the program's active window, or by calling OnFormActivate().
+    // the window is first shown, when it becomes the program's active window again after
+    // another of its windows, or by calling OnFormActivate().
     explicit frmPellix(const psettings::Settings &settings, QWidget *parent = nullptr);
     ~frmPellix() override;
 
@@ -86,7 +88,7 @@ public:
     // The hint line at the bottom of the window.
     void showHint(const QString &text);
 
-    // Result of an answer (6.106's three steps): message cell blue, "在线", text.
+    // Result of an answer: message cell blue, "在线", text.
     void showRowResult(int row, const QString &text);
     // Only the message text (error messages: colour and online state unchanged).
     void showRowMessage(int row, const QString &text);
@@ -106,7 +108,7 @@ public:
     // Every ticked row (column 7 reads "True"), top to bottom: [test card and start], message
     // cell red "操作执行中...", the element pointed at the row's IP, port and MAC, [retry
     // timer], then send(element). A call error or any exception of one row is caught (the
-    // row stays red, the reason goes to the hint line) and the next row is served.
+    // row's message cell, still red, and the hint line say why) and the next row is served.
     // Returns the number of rows visited.
     int SendToSelectedDevices(const std::function<void(uTandrel &)> &send,
                               const SendOptions &options = {});
@@ -114,20 +116,27 @@ public:
     // Runs f, catching CallError and every other exception (shown in the hint line).
     // Every handler reached from Qt's event loop goes through it.
     bool guard(const std::function<void()> &f, int row = -1);
+    // Runs f; why it failed, in the window's language, or nothing when it did not.
+    static std::optional<QString> failureOf(const std::function<void()> &f);
 
-    // A number field read before the loop: nothing (a warning box shown, the field focused)
-    // when it is no whole number within [min, max].
-    std::optional<int> numberField(QLineEdit *field, qint64 min = INT32_MIN,
-                                   qint64 max = INT32_MAX);
+    // A number field read before the loop, checked against what the argument it feeds can
+    // carry: nothing (a warning box naming the range shown, the field focused) when it is
+    // no whole number within the range.
+    std::optional<int> numberField(QLineEdit *field, inputs::Range range = inputs::kInt32Range);
 
     // numberField on each field in turn; nothing once one of them is refused, so only
     // that one's box is shown.
+    struct NumberSpec
+    {
+        QLineEdit *field;
+        inputs::Range range;
+    };
     template <std::size_t N>
-    std::optional<std::array<int, N>> numberFields(QLineEdit *const (&fields)[N])
+    std::optional<std::array<int, N>> numberFields(const NumberSpec (&fields)[N])
     {
         std::array<int, N> values{};
         for (std::size_t i = 0; i < N; ++i) {
-            const std::optional<int> v = numberField(fields[i]);
+            const std::optional<int> v = numberField(fields[i].field, fields[i].range);
             if (!v)
                 return std::nullopt;
             values[i] = *v;
@@ -143,6 +152,10 @@ public:
     // ---- layout and menus ----------------------------------------------------------------
     void OnFormResize();
     void OnMenuSearchDEVClick();
+    // Ends the program the way the operator's closing of the main window does (relay test
+    // stopped, analysis window closed, event loop left), whichever window is open; a
+    // set-up window that closes afterwards brings no main window back.
+    static void closeProgram();
     void OnMenuDelDEVClick();
     void OnMenuDelALLDEVClick();
     void OnCmdDataAnalyseClick();
@@ -168,6 +181,9 @@ public:
     void OnCmdGetCtrlRemoteClick();
     void OnCmdSetRelayClick();
     void OnCmdRestJDClick();
+    // The password of cmbPassWord: nothing (a warning box shown) when it is empty or no
+    // password of one to six digits 0-9/A-F.
+    std::optional<QString> passwordField();
     // The date-time text cmdSetTime sends for the chosen option, at `now`.
     QString setTimeText(const QDateTime &now) const;
 
@@ -274,6 +290,14 @@ public:
                                         const QString &DateTime);
     void OnTandrelEventP2PAutoMCCard(int index, int ChannelNo, const QString &CardID,
                                      const QString &DateTime);
+    // Whether the datagram being handled came from the row's registered terminal: sender
+    // address = the row's IP (when the row has one) and frame MAC = the row's MAC, in any
+    // case. Anything else is only noted in the row (no box): an upload or request from
+    // another sender is neither stored nor answered, since the answer would go to the
+    // registered terminal and make it drop a record of its own.
+    bool fromRegisteredTerminal(int index);
+    static constexpr const char *kUnregisteredSenderText =
+        "已忽略未登记来源的数据（来源IP=%1，MAC=%2）";
     // Stores the frame being handled in UDPReceive, then acknowledges it; a frame that cannot
     // be stored is not acknowledged.
     bool storeAndAcknowledge(int index, int RecordIndex);
@@ -440,6 +464,7 @@ public:
         "端口错误：请点击【搜索设备】菜单，然后更改此设备的[PC端口]参数！";
 
 protected:
+    void showEvent(QShowEvent *event) override;
     void changeEvent(QEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
@@ -466,6 +491,7 @@ private:
     QList<uTandrel *> Tandrel; // [0] is the template
     QPointer<QWidget> m_analyse; // the frmDataAnalyse
     bool m_activatePending = true;
+    bool m_startedUp = false; // shown once
     bool m_swapping = false;
     bool m_inResize = false;
 };

@@ -6,6 +6,7 @@
 #include <QCheckBox>
 #include <QDateTime>
 
+#include "console/main_window/CardHelpers.h"
 #include "console/main_window/EventHelpers.h"
 #include "console/store/modADO.h"
 #include "platform/Beep.h"
@@ -128,14 +129,17 @@ void frmPellix::OnTandrelEventP2PAddCardToChannelNo(int index, int ChannelNo, in
                                                     const QString &PurviewTimes, int Purview)
 {
     cardAnswerShow(index, evh::ChannelCardAnswerText(ChannelNo, CardID, PurviewTimes, Purview));
+    // The answer reports the time-zone byte in hexadecimal; the add reads decimal (10 to 15
+    // would not be read at all). The tag carries what is sent, so a re-send matches it.
+    const QString times = cards::AddTimeZoneTextFromAnswer(PurviewTimes);
     cardAnswerNext(
         index, false, QStringLiteral("DEVP2P_AddCardToChannelNo"),
         [&](qint32 card) {
-            return QStringList{QString::number(ChannelNo), QString::number(card), PurviewTimes,
+            return QStringList{QString::number(ChannelNo), QString::number(card), times,
                                QString::number(Purview)};
         },
         [&](uTandrel &c, qint32 card) {
-            c.DEVP2P_AddCardToChannelNo(ChannelNo, card, PurviewTimes, Purview);
+            c.DEVP2P_AddCardToChannelNo(ChannelNo, card, times, Purview);
         });
 }
 

@@ -14,6 +14,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -34,6 +35,19 @@ QLineEdit *lineEdit(QWidget *parent, const char *name, const char *text, int wid
     e->setObjectName(QString::fromLatin1(name));
     e->setFixedWidth(width);
     return e;
+}
+
+// Channels, time-zone index and automatic delay travel as one byte each.
+std::optional<std::array<int, 2>> channelAndTimesIndex(frmPellix &w)
+{
+    return w.numberFields(
+        {{w.txtChannelNo, inputs::kByteRange}, {w.txtTimesIndex, inputs::kByteRange}});
+}
+
+std::optional<std::array<int, 2>> channelAndAutoDelay(frmPellix &w)
+{
+    return w.numberFields(
+        {{w.txtJD, inputs::kByteRange}, {w.txtAutoDelay, inputs::kByteRange}});
 }
 
 } // namespace
@@ -246,7 +260,7 @@ void frmPellix::OnCmdDevNewRecordsClick()
 
 void frmPellix::OnCmdSetRecordNoClick()
 {
-    const std::optional<int> index = numberField(txtRecordIndex);
+    const std::optional<int> index = numberField(txtRecordIndex, inputs::kWordRange);
     if (!index)
         return;
     SendToSelectedDevices([&](uTandrel &t) { t.DEVP2P_SetRecordTheNo(*index); });
@@ -265,7 +279,7 @@ void frmPellix::OnCmdClearRecordsClick()
 
 void frmPellix::OnCmdCardedIntervalClick()
 {
-    const std::optional<int> interval = numberField(txtCardInterval);
+    const std::optional<int> interval = numberField(txtCardInterval, inputs::kUnsignedRange);
     if (!interval)
         return;
     SendToSelectedDevices([&](uTandrel &t) { t.DEVP2P_SetCardedInterval(*interval); });
@@ -273,36 +287,54 @@ void frmPellix::OnCmdCardedIntervalClick()
 
 void frmPellix::OnCmdBeepClick()
 {
-    const auto v = numberFields({txtJD, txtBeep});
+    const auto v = numberFields({{txtJD, inputs::kByteRange},
+                                 {txtBeep, inputs::kWordRange},
+                                 {txtDelay, inputs::kByteRange}});
     if (!v)
         return;
-    const auto [channel, beepMs] = *v;
-    const std::optional<int> delay = numberField(txtDelay, 0, 255);
-    if (!delay)
-        return;
+    const auto [channel, beepMs, delay] = *v;
     SendToSelectedDevices([&](uTandrel &t) {
-        t.DEVP2P_Beep(channel, beepMs, quint8(*delay), quint8(3));
+        t.DEVP2P_Beep(channel, beepMs, quint8(delay), quint8(3));
     });
+}
+
+std::optional<QString> frmPellix::passwordField()
+{
+    // An empty box would set the terminal's password to 000000 without a word: the
+    // command pads a short password with zeros.
+    static const QRegularExpression digits(QStringLiteral("^[0-9A-Fa-f]{1,6}$"));
+    const QString pw = secretpresets::chosen(cmbPassWord);
+    if (digits.match(pw).hasMatch())
+        return pw;
+    messages().inform(this, QStringLiteral("操作提示"),
+                      QStringLiteral("密码不能为空，须为1到6位数字（0-9、A-F）。"),
+                      MessageBoxes::Icon::Warning);
+    cmbPassWord->setFocus();
+    return std::nullopt;
 }
 
 void frmPellix::OnCmdSetPassWordClick()
 {
-    const QString pw = secretpresets::chosen(cmbPassWord);
-    SendToSelectedDevices([&](uTandrel &t) { t.DEVP2P_SetPassWord(pw); });
+    const std::optional<QString> pw = passwordField();
+    if (!pw)
+        return;
+    SendToSelectedDevices([&](uTandrel &t) { t.DEVP2P_SetPassWord(*pw); });
 }
 
 void frmPellix::OnCmdSetChannlePWClick()
 {
-    const std::optional<int> channel = numberField(txtJD);
+    const std::optional<int> channel = numberField(txtJD, inputs::kByteRange);
     if (!channel)
         return;
-    const QString pw = secretpresets::chosen(cmbPassWord);
-    SendToSelectedDevices([&](uTandrel &t) { t.DEVP2P_SetChannelPW(*channel, pw); });
+    const std::optional<QString> pw = passwordField();
+    if (!pw)
+        return;
+    SendToSelectedDevices([&](uTandrel &t) { t.DEVP2P_SetChannelPW(*channel, *pw); });
 }
 
 void frmPellix::OnCmdTimesClearClick()
 {
-    const auto v = numberFields({txtChannelNo, txtTimesIndex});
+    const auto v = channelAndTimesIndex(*this);
     if (!v)
         return;
     const auto [channel, index] = *v;
@@ -311,7 +343,7 @@ void frmPellix::OnCmdTimesClearClick()
 
 void frmPellix::OnCmdTimesGetClick()
 {
-    const auto v = numberFields({txtChannelNo, txtTimesIndex});
+    const auto v = channelAndTimesIndex(*this);
     if (!v)
         return;
     const auto [channel, index] = *v;
@@ -320,7 +352,7 @@ void frmPellix::OnCmdTimesGetClick()
 
 void frmPellix::OnCmdTimesSetClick()
 {
-    const auto v = numberFields({txtChannelNo, txtTimesIndex});
+    const auto v = channelAndTimesIndex(*this);
     if (!v)
         return;
     const auto [channel, index] = *v;
@@ -330,7 +362,7 @@ void frmPellix::OnCmdTimesSetClick()
 
 void frmPellix::OnCmdGetChannelADClick()
 {
-    const std::optional<int> channel = numberField(txtJD);
+    const std::optional<int> channel = numberField(txtJD, inputs::kByteRange);
     if (!channel)
         return;
     SendToSelectedDevices([&](uTandrel &t) { t.DEVP2P_GetChannelAD(*channel); });
@@ -338,7 +370,7 @@ void frmPellix::OnCmdGetChannelADClick()
 
 void frmPellix::OnCmdSetCtrlRemoteClick()
 {
-    const auto v = numberFields({txtJD, txtAutoDelay});
+    const auto v = channelAndAutoDelay(*this);
     if (!v)
         return;
     const auto [channel, delay] = *v;
@@ -351,7 +383,7 @@ void frmPellix::OnCmdSetCtrlRemoteClick()
 
 void frmPellix::OnCmdGetCtrlRemoteClick()
 {
-    const std::optional<int> channel = numberField(txtJD);
+    const std::optional<int> channel = numberField(txtJD, inputs::kByteRange);
     if (!channel)
         return;
     SendToSelectedDevices([&](uTandrel &t) { t.DEVP2P_GetChannelWorkMode(*channel); });
@@ -362,9 +394,10 @@ void frmPellix::OnCmdSetRelayClick()
     // A running relay test stops on a field it cannot send, before the box is shown: its
     // ticks would otherwise raise one box after another.
     if (tmTestJD->isActive()
-        && (!inputs::wholeNumber(txtJD->text()) || !inputs::wholeNumber(txtAutoDelay->text())))
+        && (!inputs::wholeNumber(txtJD->text(), inputs::kByteRange)
+            || !inputs::wholeNumber(txtAutoDelay->text(), inputs::kByteRange)))
         tmTestJD->stop();
-    const auto v = numberFields({txtJD, txtAutoDelay});
+    const auto v = channelAndAutoDelay(*this);
     if (!v)
         return;
     const auto [channel, delay] = *v;

@@ -227,6 +227,22 @@ void frmPellix::OnMenuDelDEVClick()
     OnFormActivate();
 }
 
+namespace {
+
+bool g_programEnding = false;
+
+} // namespace
+
+void frmPellix::closeProgram()
+{
+    g_programEnding = true;
+    const QList<QWidget *> windows = QApplication::topLevelWidgets();
+    for (QWidget *w : windows)
+        if (auto *main = qobject_cast<frmPellix *>(w); main && !main->m_swapping)
+            main->close();
+    QCoreApplication::quit();
+}
+
 void frmPellix::OnMenuSearchDEVClick()
 {
     // The set-up window replaces this one; closing it brings up a fresh main window, which
@@ -235,11 +251,11 @@ void frmPellix::OnMenuSearchDEVClick()
     ravlon->setAttribute(Qt::WA_DeleteOnClose);
     const psettings::Settings settings = m_settings;
     connect(ravlon, &QObject::destroyed, qApp, [settings] {
+        if (g_programEnding)
+            return;
         auto *main = new frmPellix(settings);
         main->setAttribute(Qt::WA_DeleteOnClose);
         main->show();
-        if (main->m_activatePending)
-            main->guard([main] { main->OnFormActivate(); });
     });
     if (m_analyse)
         m_analyse->close();

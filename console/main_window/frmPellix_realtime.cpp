@@ -72,6 +72,8 @@ void frmPellix::OnTandrelEventP2PAutoAskDelay(int index, int ChannelNo, int Card
                                               const QString &DateTime, int CardSN,
                                               int DelayMintues)
 {
+    if (!fromRegisteredTerminal(index))
+        return;
     const QString sn = evh::UnsignedCardText(CardSN);
     setEventText(QStringLiteral("txtCardSN"), sn);
     showRowResult(index, evh::DelayRequestText(ChannelNo, textOrDefault(QStringLiteral("txtCardSN"), sn),
@@ -101,6 +103,8 @@ void frmPellix::OnTandrelEventP2PAutoGetCarded(int index, int ChannelNo, int Car
                                                const QString &DateTime, int CardST, int CardVx,
                                                int CardSN, const QString &FanData)
 {
+    if (!fromRegisteredTerminal(index))
+        return;
     Q_UNUSED(CardST);
     Q_UNUSED(CardVx);
     setEventText(QStringLiteral("txtCardSN"), evh::UnsignedCardText(CardSN));
@@ -136,6 +140,8 @@ void frmPellix::OnTandrelEventP2PAutoGetPosRT(int index, int ChannelNo, int Card
                                               int PosPay, int PosNo, int OperateID,
                                               int RecordIndex, int RecordNo, int PosRTOK)
 {
+    if (!fromRegisteredTerminal(index))
+        return;
     Q_UNUSED(OperateID);
     if (PosRTOK != 0)
         return;

@@ -4,6 +4,7 @@
 
 #include <QAbstractButton>
 #include <QCheckBox>
+#include <QHostAddress>
 
 #include "console/main_window/EventHelpers.h"
 #include "console/store/modADO.h"
@@ -52,6 +53,39 @@ void frmPellix::setEventText(const QString &name, const QString &text)
     inputs::setTextOf(eventWidget(name), text);
 }
 
+// ---- who may upload --------------------------------------------------------------------
+
+namespace {
+
+bool sameAddress(const QString &a, const QString &b)
+{
+    const QHostAddress x(a.trimmed()), y(b.trimmed());
+    if (!x.isNull() && !y.isNull())
+        return x.isEqual(y, QHostAddress::TolerantConversion);
+    return a.trimmed() == b.trimmed();
+}
+
+} // namespace
+
+bool frmPellix::fromRegisteredTerminal(int index)
+{
+    uTandrel *ctl = tandrel(index);
+    if (!ctl || index < 1 || index >= VSGridDEV->rows())
+        return false;
+    const QString senderIp = ctl->sockRemoteIP().toString();
+    const QString senderMac = ctl->sockRemoteMAC().toString();
+    const QString rowIp = VSGridDEV->textMatrix(index, colIP).trimmed();
+    const QString rowMac = VSGridDEV->textMatrix(index, colMAC).trimmed();
+    const bool macMatches =
+        !rowMac.isEmpty() && senderMac.trimmed().compare(rowMac, Qt::CaseInsensitive) == 0;
+    if (macMatches && (rowIp.isEmpty() || sameAddress(senderIp, rowIp)))
+        return true;
+    VSGridDEV->setCellForeColor(index, colMessage, kColorRed);
+    VSGridDEV->setTextMatrix(index, colMessage,
+                             QString::fromUtf8(kUnregisteredSenderText).arg(senderIp, senderMac));
+    return false;
+}
+
 // ---- records ----------------------------------------------------------------------------
 
 bool frmPellix::storeAndAcknowledge(int index, int RecordIndex)
@@ -75,6 +109,8 @@ void frmPellix::OnTandrelEventP2PAutoGetAccessRecord(int index, int ChannelNo, i
                                                      const QString &DateTime, int CardST,
                                                      int RecordIndex, int RecordNo)
 {
+    if (!fromRegisteredTerminal(index))
+        return;
     const QString card = evh::AccessCardText(CardID);
     setEventText(QStringLiteral("txtCard"), card);
     showRowResult(index, evh::AccessRecordText(ChannelNo, card, DateTime, CardST, RecordNo));
@@ -86,6 +122,8 @@ void frmPellix::OnTandrelEventP2PAutoGetPosRecord(int index, int ChannelNo, int 
                                                   int PosPay, int PosNo, int OperateID,
                                                   int RecordIndex, int RecordNo)
 {
+    if (!fromRegisteredTerminal(index))
+        return;
     Q_UNUSED(OperateID);
     Q_UNUSED(RecordNo);
     setEventText(QStringLiteral("txtCard"), evh::UnsignedCardText(CardID));
@@ -100,6 +138,8 @@ void frmPellix::OnTandrelEventP2PAutoGetPosTimesRecord(int index, int ChannelNo,
                                                        int PosNo, int OperateID, int RecordIndex,
                                                        int RecordNo)
 {
+    if (!fromRegisteredTerminal(index))
+        return;
     Q_UNUSED(PosNo);
     Q_UNUSED(OperateID);
     Q_UNUSED(RecordNo);
@@ -114,6 +154,8 @@ void frmPellix::OnTandrelEventP2PAutoGetPosTimesRecord(int index, int ChannelNo,
 void frmPellix::OnTandrelEventP2PAutoGetHeartBeat(int index, int ST1, int ST2, int NewRecords,
                                                   const QString &DateTime)
 {
+    if (!fromRegisteredTerminal(index))
+        return;
     Q_UNUSED(NewRecords);
     // Answered first, whatever the window's switches.
     if (uTandrel *ctl = tandrel(index); ctl && index >= 1)
@@ -128,7 +170,10 @@ void frmPellix::OnTandrelEventP2PAutoGetHeartBeat(int index, int ST1, int ST2, i
 void frmPellix::OnTandrelEventP2PAutoGetStatus(int index, int ST1, int ST2, int ST3, int ST4,
                                                const QString &DateTime)
 {
-    // The control acknowledges the report itself once this returns.
+    // The control acknowledges the report itself once this returns, whoever sent it; a
+    // report from another sender only leaves its note in the row.
+    if (!fromRegisteredTerminal(index))
+        return;
     if (index >= 1 && index < VSGridDEV->rows()) {
         VSGridDEV->setCellForeColor(index, colMessage, kColorBlue);
         VSGridDEV->setCellForeColor(index, colTestStart, kColorBlue);
@@ -140,6 +185,8 @@ void frmPellix::OnTandrelEventP2PAutoGetStatus(int index, int ST1, int ST2, int 
 void frmPellix::OnTandrelEventP2PAutoMCCard(int index, int ChannelNo, const QString &CardID,
                                             const QString &DateTime)
 {
+    if (!fromRegisteredTerminal(index))
+        return;
     Q_UNUSED(ChannelNo);
     Q_UNUSED(DateTime);
     showRowResult(index, evh::MCCardText(CardID));

@@ -36,6 +36,9 @@ bool OpenDB(const QString &folderOrFile, QString *errorText = nullptr);
 // The program-wide connection (not open before a successful OpenDB).
 QSqlDatabase ProgramDB();
 
+// Closes the program-wide connection (at the program's end).
+void CloseDB();
+
 // --- Statements on the program-wide connection -------------------------------------
 
 // One uploaded record frame, exactly as received. The database gives the row its

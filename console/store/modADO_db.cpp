@@ -270,6 +270,13 @@ bool OpenDB(const QString &folderOrFile, QString *errorText)
     return true;
 }
 
+void CloseDB()
+{
+    const QString connection = QLatin1String(kDBConnectionName);
+    if (QSqlDatabase::contains(connection))
+        QSqlDatabase::database(connection, false).close();
+}
+
 QSqlDatabase ProgramDB()
 {
     return QSqlDatabase::database(QLatin1String(kDBConnectionName), false);

@@ -83,6 +83,11 @@ std::optional<qint64> wholeNumber(const QString &text, qint64 min, qint64 max)
     return v;
 }
 
+QString rangeRequest(Range range)
+{
+    return QStringLiteral("请输入%1到%2之间的整数。").arg(range.min).arg(range.max);
+}
+
 void setMask(QLineEdit *edit, const QString &mask)
 {
     QString qt;

@@ -28,6 +28,23 @@ bool setTextOf(QWidget *w, const QString &text);
 std::optional<qint64> wholeNumber(const QString &text, qint64 min = INT32_MIN,
                                   qint64 max = INT32_MAX);
 
+// The values a command argument can carry.
+struct Range
+{
+    qint64 min;
+    qint64 max;
+};
+inline constexpr Range kInt32Range{INT32_MIN, INT32_MAX};
+inline constexpr Range kByteRange{0, 255};        // one byte
+inline constexpr Range kWordRange{0, 65535};      // 16 bits, unsigned
+inline constexpr Range kUnsignedRange{0, INT32_MAX}; // 32 bits of a signed argument, not negative
+inline std::optional<qint64> wholeNumber(const QString &text, Range range)
+{
+    return wholeNumber(text, range.min, range.max);
+}
+// The window's request for a number of the range: "请输入0到255之间的整数。"
+QString rangeRequest(Range range);
+
 // Masked edit in the style of the masks the windows are given: '#' is a digit place,
 // every other character a literal ("##:##～##:##"). The text reads back with the literals.
 void setMask(QLineEdit *edit, const QString &mask);

@@ -1,8 +1,8 @@
 #pragma once
 
-// A control bound to 127.0.0.1 and pointed at a fake terminal on 127.0.0.2: a command
-// leaves through the real sender, the terminal answers with a given frame, and the
-// control's events are logged.
+// A control bound to this test's control address and pointed at a fake terminal on its
+// terminal address (testnet): a command leaves through the real sender, the terminal
+// answers with a given frame, and the control's events are logged.
 
 #include <QTest>
 
@@ -31,8 +31,8 @@ struct Rig
 
     explicit Rig(const QString &targetMac = kTermMac)
     {
-        bound = ctl.sockBinds(0, QStringLiteral("127.0.0.1"));
-        ctl.setSockRemoteIP(QStringLiteral("127.0.0.2"));
+        bound = ctl.sockBinds(0, testnet::controlIp());
+        ctl.setSockRemoteIP(testnet::terminalIp());
         ctl.setSockRemotePort(term.port());
         ctl.setSockRemoteMAC(targetMac);
         pbeep::setHook([this] { ++beeps; });
@@ -42,7 +42,7 @@ struct Rig
     bool ready() const { return bound && term.isBound(); }
     int port() const { return ctl.sockLocalPort().toInt(); }
 
-    void answer(const QString &frame) { term.sendText(frame, QStringLiteral("127.0.0.1"), port()); }
+    void answer(const QString &frame) { term.sendText(frame, testnet::controlIp(), port()); }
     void answer(int code, int status, const char *dataHex, const QString &mac = kTermMac)
     {
         answer(FakeTerminal::replyFrame(mac, 0xFF, 0xFF, code, status, dataHex));
@@ -143,8 +143,8 @@ inline QVariantList errorArgs(int number, const char *name, const char *st, cons
     return {number, QString::fromLatin1(name), QString::fromLatin1(st), description};
 }
 
-// A control bound on 127.0.0.1, pointed at a fake terminal on 127.0.0.2 with the given
-// MAC; for tests that drive the terminal's answers themselves.
+// A control bound on the control address, pointed at a fake terminal with the given MAC;
+// for tests that drive the terminal's answers themselves.
 struct Wire
 {
     FakeTerminal terminal;
@@ -153,14 +153,14 @@ struct Wire
 
     explicit Wire(const QString &mac)
     {
-        bound = terminal.isBound() && ctl.sockBinds(0, QStringLiteral("127.0.0.1"));
+        bound = terminal.isBound() && ctl.sockBinds(0, testnet::controlIp());
         ctl.setSockRemoteIP(terminal.ip());
         ctl.setSockRemotePort(terminal.port());
         ctl.setSockRemoteMAC(mac);
     }
     void answer(const QString &frame)
     {
-        terminal.sendText(frame, QStringLiteral("127.0.0.1"), ctl.sockLocalPort().toInt());
+        terminal.sendText(frame, testnet::controlIp(), ctl.sockLocalPort().toInt());
     }
     // The count-th request (1-based) once it has come, or empty.
     QByteArray sent(int count)

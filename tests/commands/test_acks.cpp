@@ -217,8 +217,8 @@ void TestAcks::noLastSender()
 {
     FakeTerminal term;
     uTandrel ctl;
-    QVERIFY(ctl.sockBinds(0, QStringLiteral("127.0.0.1")));
-    ctl.setSockRemoteIP(QStringLiteral("127.0.0.2"));
+    QVERIFY(ctl.sockBinds(0, testnet::controlIp()));
+    ctl.setSockRemoteIP(testnet::terminalIp());
     ctl.setSockRemotePort(term.port());
     EventLog *log = new EventLog(&ctl);
 

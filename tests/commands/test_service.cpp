@@ -350,7 +350,7 @@ void TestService::callErrorsSendNothing()
     QCOMPARE(w.ctl.DEVP2P_SetDeviceCR(1, "0"), QStringLiteral("strData Format Error\uFF01"));
 
     uTandrel noTarget;
-    QVERIFY(noTarget.sockBinds(0, QStringLiteral("127.0.0.1")));
+    QVERIFY(noTarget.sockBinds(0, testnet::controlIp()));
     noTarget.setSockRemoteIP(w.terminal.ip());
     noTarget.setSockRemotePort(w.terminal.port());
     QVERIFY_THROWS_EXCEPTION(CallError, noTarget.DEVP2P_FormatDEV());

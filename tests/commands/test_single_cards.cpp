@@ -234,7 +234,7 @@ void TestSingleCards::nothingLeavesOnErrors()
     QVERIFY_THROWS_EXCEPTION(CallError, w.ctl.DEVP2P_GetCardAtChannelNo(256, 1));
 
     uTandrel noTarget;
-    QVERIFY(noTarget.sockBinds(0, QStringLiteral("127.0.0.1")));
+    QVERIFY(noTarget.sockBinds(0, testnet::controlIp()));
     noTarget.setSockRemoteIP(w.terminal.ip());
     noTarget.setSockRemotePort(w.terminal.port());
     QCOMPARE(noTarget.DEVP2P_ClearCards(), QStringLiteral("strRemoteMAC Format Error\uFF01"));

@@ -1,8 +1,9 @@
 #pragma once
 
 // The console's main window over a temporary data folder: the database opened, N terminals
-// registered in App_Device (each with its own PC port on 127.0.0.1 and a fake terminal on
-// 127.0.0.2), the window loaded and activated, message boxes answered by a script.
+// registered in App_Device (each with its own PC port on this test's control address and a
+// fake terminal on its terminal address, see testnet), the window loaded and activated,
+// message boxes answered by a script.
 //
 //   ConsoleRig rig(2);                       // two terminals, both ticked
 //   rig.click("cmdGetTime");                 // a button of the window, by objectName
@@ -69,12 +70,18 @@ public:
             terms.push_back(std::make_unique<FakeTerminal>());
             const int pcPort = d.sharePreviousPort && lastPort ? lastPort : freePort();
             lastPort = pcPort;
+            pcPorts << pcPort;
             addDevice(macFor(i + 1), terms.back()->ip(), terms.back()->port(),
-                      d.noPcPort ? QVariant() : QVariant(QStringLiteral("127.0.0.1")),
+                      d.noPcPort ? QVariant() : QVariant(testnet::controlIp()),
                       d.noPcPort ? QVariant() : QVariant(pcPort), d.status);
         }
         win = new frmPellix(settings);
         win->OnFormActivate();
+        // A port picked free above is released until the window binds it, and another
+        // process may take it meanwhile: the row would show the port error. Such a row gets
+        // a new port and the window is activated again.
+        for (int attempt = 0; attempt < 10 && movedLostPorts(devices); ++attempt)
+            win->OnFormActivate();
     }
 
     ~ConsoleRig()
@@ -88,13 +95,9 @@ public:
 
     static QString macFor(int row) { return QStringLiteral("0A1B2C3D4E%1").arg(row, 2, 16, QLatin1Char('0')).toUpper(); }
 
-    // A free UDP port on 127.0.0.1 (bound for a moment, then released).
-    static int freePort()
-    {
-        QUdpSocket s;
-        s.bind(QHostAddress(QStringLiteral("127.0.0.1")), 0);
-        return s.localPort();
-    }
+    // A free UDP port on the control address, one of this test's own: no other test takes
+    // it before the window binds it.
+    static int freePort() { return testnet::freePort(); }
 
     static bool addDevice(const QString &mac, const QString &ip, int port, const QVariant &pcIp,
                           const QVariant &pcPort, int status = 0)
@@ -149,20 +152,51 @@ public:
     // row) and waits until the element has handled it.
     bool deliver(int row, const QString &text, int toRow = -1)
     {
-        uTandrel *c = ctl(toRow < 0 ? row : toRow);
+        return deliverFrom(term(row), text, toRow < 0 ? row : toRow);
+    }
+
+    // The same from any sender (another address, a forger).
+    bool deliverFrom(FakeTerminal &sender, const QString &text, int toRow)
+    {
+        uTandrel *c = ctl(toRow);
         if (!c)
             return false;
         int arrived = 0;
         // Connected after the element's own handler, so it fires once handling is over.
         auto conn = QObject::connect(c->WinsockP2P(), &UdpSocket::dataArrival, [&] { ++arrived; });
-        term(row).sendText(text, QStringLiteral("127.0.0.1"), c->sockLocalPort().toInt());
+        sender.sendText(text, testnet::controlIp(), c->sockLocalPort().toInt());
         const bool ok = QTest::qWaitFor([&] { return arrived > 0; }, 2000);
         QObject::disconnect(conn);
         return ok;
     }
 
+    // The rows whose port was meant to bind (not shared, not missing) and did not: each
+    // gets a fresh port in App_Device, a row sharing it the same one. True when any moved.
+    bool movedLostPorts(const QList<RigDevice> &devices)
+    {
+        bool moved = false;
+        for (int i = 0; i < devices.size(); ++i) {
+            const RigDevice &d = devices.at(i);
+            const bool meantToBind = !d.noPcPort && !d.sharePreviousPort;
+            if (!meantToBind || ctl(i + 1)->sockLocalPort().toInt() == pcPorts.at(i))
+                continue;
+            const int port = freePort();
+            for (int k = i; k < devices.size() && (k == i || devices.at(k).sharePreviousPort); ++k) {
+                pcPorts[k] = port;
+                QSqlQuery q(ProgramDB());
+                q.prepare(QStringLiteral("UPDATE App_Device SET PCPort = ? WHERE MAC = ?"));
+                q.addBindValue(port);
+                q.addBindValue(macFor(k + 1));
+                q.exec();
+            }
+            moved = true;
+        }
+        return moved;
+    }
+
     QTemporaryDir dir;
     psettings::Settings settings{QString()};
+    QList<int> pcPorts; // per device, as registered
     ScriptedMessageBoxes boxes;
     std::vector<std::unique_ptr<FakeTerminal>> terms;
     QPointer<frmPellix> win;

@@ -10,6 +10,7 @@
 #include "console/netsetup_window/frmRavlon.h"
 #include "console/netsetup_window/modNetCard.h"
 #include "platform/AdapterList.h"
+#include "tests/support/TestNet.h"
 
 // The loopback card as the set-up control's adapter list: mask 255.0.0.0, gateway 127.0.0.254.
 class LoopbackAdapters : public adapters::AdapterSource
@@ -48,7 +49,8 @@ public:
 };
 
 // Points every set-up window opened through the main window's menu at loopback: its card
-// list, its address list, no neighbour-cache flush, no ICMP echo and no broadcast.
+// list, its address list, this test's ports, no neighbour-cache flush, no ICMP echo and no
+// broadcast.
 inline void keepSetupWindowOnLoopback(RavlonOptions &opts)
 {
     static const LoopbackAdapters adapters;
@@ -59,4 +61,5 @@ inline void keepSetupWindowOnLoopback(RavlonOptions &opts)
     opts.flushNeighbours = [](const QString &) {};
     opts.probe = [](const QString &) { return icmp::EchoResult::NoAnswer; };
     opts.broadcastIP = QStringLiteral("127.0.0.1");
+    opts.firstLocalPort = testnet::setupPort();
 }

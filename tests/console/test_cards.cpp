@@ -119,7 +119,7 @@ private slots:
     void refusedBeforeAnyRow();
     void clearCardsAsksFirst();
     void onlyTickedRowsEachWithItsOwnSteps();
-    void refusedCallLeavesRowsBusy();
+    void refusedCallShowsInTheRow();
     void armedTimerRaisesTheTag();
     void hiddenPanelsStayHidden();
 
@@ -318,6 +318,8 @@ void TestCards::refusedBeforeAnyRow_data()
     QTest::newRow("card empty") << "cmdEditCardsBlockToAllChannel" << "txtCard" << "";
     QTest::newRow("card past the range") << "cmdCardDel" << "txtCard" << "6442450944";
     QTest::newRow("channel no number") << "cmdCardAdd" << "txtChannel" << "x";
+    QTest::newRow("channel past a byte") << "cmdCardGet" << "txtChannel" << "256";
+    QTest::newRow("channel negative") << "cmdCardEdit" << "txtChannel" << "-1";
     QTest::newRow("name over 8 bytes") << "cmdAddCardName" << "txtName" << "张三丰李四";
     QTest::newRow("class typed, no item") << "cmdAddCardName" << "cmbCardClass" << "卡类-9";
     QTest::newRow("block read, card no number") << "ccmdGetCardsList" << "txtCard" << "abc";
@@ -326,6 +328,7 @@ void TestCards::refusedBeforeAnyRow_data()
                                              << "1.5";
     QTest::newRow("batch, block past signed 32 bits") << "cmdAddCardsListBlocks" << "txtBlocks"
                                                       << "2147483648";
+    QTest::newRow("batch, negative block") << "cmdAddCardsListBlocks" << "txtBlocks" << "-1";
     QTest::newRow("single, card empty") << "cmdAddOneCardsListBlock" << "txtCard" << " ";
 }
 
@@ -410,20 +413,27 @@ void TestCards::onlyTickedRowsEachWithItsOwnSteps()
     QVERIFY(nothingSent(rig, {2}));
 }
 
-void TestCards::refusedCallLeavesRowsBusy()
+void TestCards::refusedCallShowsInTheRow()
 {
-    // A channel outside one byte fails each row's call: the rows stay busy, the timer
-    // armed, nothing on the wire, the reason in the hint line.
+    // Row 1 has no port, so its element cannot be pointed at it: the row says the
+    // command failed and no retry waits for an answer; row 2 is served as usual.
     ConsoleRig rig(2);
-    setField(rig, "txtChannel", "300");
-    QVERIFY(rig.click("cmdCardGet"));
-    for (int row = 1; row <= 2; ++row) {
-        checkBusy(rig, row);
-        checkCardSteps(rig, row, QVariant(-1419534894),
-                       QStringLiteral("DEVP2P_GetCardAtChannelNo|300|-1419534894"));
+    {
+        QSqlQuery q(ProgramDB());
+        q.prepare(QStringLiteral("UPDATE App_Device SET Port = NULL WHERE MAC = ?"));
+        q.addBindValue(ConsoleRig::macFor(1));
+        QVERIFY(q.exec());
     }
-    QVERIFY(nothingSent(rig, {1, 2}));
-    QVERIFY(rig.find<QLineEdit>("txtMsg")->text().startsWith(QStringLiteral("第2行设备：")));
+    rig.window().OnFormActivate();
+    QVERIFY(rig.click("cmdCardGet"));
+    QVERIFY(rig.cell(1, frmPellix::colMessage).startsWith(QStringLiteral("操作失败：")));
+    QCOMPARE(rig.fore(1, frmPellix::colMessage), kColorRed);
+    QVERIFY(!rig.ctl(1)->TimerEnable().toBool());
+    QVERIFY(rig.find<QLineEdit>("txtMsg")->text().startsWith(QStringLiteral("第1行设备：")));
+    checkBusy(rig, 2);
+    checkCardSteps(rig, 2, QVariant(-1419534894), QStringLiteral("DEVP2P_GetCardAtChannelNo|0|-1419534894"));
+    checkRequest(rig, 2, 0x53, hex("00 D2 9D 63 AB"));
+    QVERIFY(nothingSent(rig, {1}));
 }
 
 void TestCards::armedTimerRaisesTheTag()
@@ -552,7 +562,7 @@ void TestCards::batchBlacklist_data()
     QTest::addColumn<QList<Cell>>("cells");
     QTest::addColumn<QString>("count");
     QTest::addColumn<QString>("first");
-    QTest::addColumn<QString>("data"); // empty: the method refuses, nothing sent
+    QTest::addColumn<QString>("data"); // empty: refused with a box, nothing sent
 
     QTest::newRow("start fields, empty grid") << QList<Cell>{} << "1" << "19"
                                               << "01 13 00 00 00 " + kNoZones;
@@ -586,13 +596,19 @@ void TestCards::batchBlacklist()
     setField(rig, "txtBlocks", first);
     QVERIFY(rig.click("cmdAddCardsListBlocks"));
 
+    if (data.isEmpty()) {
+        // What the command cannot take is refused before any row is marked.
+        QCOMPARE(rig.boxes.count(), 1);
+        QVERIFY(rig.boxes.last().text.startsWith(QStringLiteral("请输入")));
+        for (int row = 1; row <= 2; ++row)
+            checkUntouched(rig, row);
+        QVERIFY(nothingSent(rig, {1, 2}));
+        return;
+    }
     for (int row = 1; row <= 2; ++row) {
         checkBusy(rig, row);
         checkCardSteps(rig, row, QVariant(-1419534894), QString());
-        if (data.isEmpty())
-            QVERIFY(nothingSent(rig, {row}));
-        else
-            checkRequest(rig, row, 0x64, hex(data));
+        checkRequest(rig, row, 0x64, hex(data));
     }
     QCOMPARE(rig.boxes.count(), 0);
 }

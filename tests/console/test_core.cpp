@@ -60,6 +60,7 @@ class TestCore : public QObject
     Q_OBJECT
 private slots:
     void startUpBindsEveryRegisteredTerminal();
+    void startUpListensWithoutActivation();
     void startUpRowKinds_data();
     void startUpRowKinds();
     void emptyDeviceTableLeavesOnlyTheTemplate();
@@ -89,18 +90,46 @@ void TestCore::startUpBindsEveryRegisteredTerminal()
     QCOMPARE(rig.grid().textMatrix(0, frmPellix::colSelect), QStringLiteral("选择"));
     for (int r = 1; r <= 2; ++r) {
         QCOMPARE(rig.cell(r, frmPellix::colMAC), ConsoleRig::macFor(r));
-        QCOMPARE(rig.cell(r, frmPellix::colIP), QStringLiteral("127.0.0.2"));
+        QCOMPARE(rig.cell(r, frmPellix::colIP), testnet::terminalIp());
         QCOMPARE(rig.cell(r, frmPellix::colPort), QString::number(rig.term(r).port()));
         QCOMPARE(rig.cell(r, frmPellix::colPCPort), rig.ctl(r)->sockLocalPort().toString());
         QCOMPARE(rig.cell(r, frmPellix::colOnline), QStringLiteral("未知"));
         QCOMPARE(rig.cell(r, frmPellix::colMessage), QString());
         QCOMPARE(rig.cell(r, frmPellix::colSelect), QStringLiteral("True"));
-        QCOMPARE(rig.ctl(r)->sockLocalIP(), QStringLiteral("127.0.0.1"));
-        QCOMPARE(rig.ctl(r)->sockRemoteIP().toString(), QStringLiteral("127.0.0.2"));
+        QCOMPARE(rig.ctl(r)->sockLocalIP(), testnet::controlIp());
+        QCOMPARE(rig.ctl(r)->sockRemoteIP().toString(), testnet::terminalIp());
         QCOMPARE(rig.ctl(r)->sockRemotePort().toInt(), rig.term(r).port());
         QCOMPARE(rig.ctl(r)->remoteMac(), ConsoleRig::macFor(r));
         QVERIFY(rig.ctl(r)->DebugMe);
     }
+}
+
+void TestCore::startUpListensWithoutActivation()
+{
+    // A window that no window manager ever activates (kiosk, bare X, VNC) still listens
+    // from the moment it is shown; an activation that comes later does not rebuild.
+    ConsoleRig rig(2);
+    QList<int> pcPorts;
+    for (int r = 1; r <= 2; ++r)
+        pcPorts << rig.cell(r, frmPellix::colPCPort).toInt();
+    delete rig.win.data();
+    auto *w = new frmPellix(rig.settings);
+    rig.win = w;
+    w->setAttribute(Qt::WA_ShowWithoutActivating);
+    w->show(); // no event handled yet: nothing has activated the window
+    QCOMPARE(w->tandrelCount(), 3);
+    for (int r = 1; r <= 2; ++r)
+        QCOMPARE(rig.ctl(r)->sockLocalPort().toInt(), pcPorts.at(r - 1));
+    rig.grid().setTextMatrix(1, frmPellix::colMessage, QStringLiteral("kept"));
+
+    QVERIFY(rig.deliver(1, rig.reply(1, 0x03, 0xFF, "01 02 34 12 1A 03 05 08 09 0A")));
+    QVERIFY(rig.term(1).waitForRequests(1));
+    QCOMPARE(rig.term(1).requests().at(0).code, 0x03);
+    QCOMPARE(rig.cell(1, frmPellix::colOnline), QStringLiteral("在线"));
+    w->activateWindow();
+    QTest::qWait(50);
+    QCOMPARE(rig.cell(1, frmPellix::colMessage), QStringLiteral("kept"));
+    QCOMPARE(rig.cell(1, frmPellix::colOnline), QStringLiteral("在线"));
 }
 
 void TestCore::startUpRowKinds_data()
@@ -395,13 +424,13 @@ void TestCore::searchMenuSwapsWindows()
     // Its ports are free again.
     {
         QUdpSocket s;
-        QVERIFY(s.bind(QHostAddress(QStringLiteral("127.0.0.1")), quint16(port1)));
+        QVERIFY(s.bind(QHostAddress(testnet::controlIp()), quint16(port1)));
     }
 
     // A terminal registered meanwhile shows up when the set-up window closes.
     auto extra = std::make_unique<FakeTerminal>();
     QVERIFY(ConsoleRig::addDevice(ConsoleRig::macFor(3), extra->ip(), extra->port(),
-                                  QStringLiteral("127.0.0.1"), ConsoleRig::freePort()));
+                                  testnet::controlIp(), ConsoleRig::freePort()));
     setup.at(0)->close();
     flushDeletes();
     const QList<frmPellix *> mains = topLevel<frmPellix>();

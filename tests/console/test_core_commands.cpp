@@ -39,8 +39,12 @@ private slots:
     void setTimeSendsTheChosenTestTime();
     void clearRecordsAsksFirst_data();
     void clearRecordsAsksFirst();
-    void refusedRowStaysRedAndNextRowIsServed();
+    void refusedRowShowsTheFailureAndNextRowIsServed();
+    void passwordBoxRefusedBeforeAnyRow_data();
+    void passwordBoxRefusedBeforeAnyRow();
     void badNumberFieldSendsNothing();
+    void numberFieldsTakeWhatTheirArgumentCarries_data();
+    void numberFieldsTakeWhatTheirArgumentCarries();
     void relayTestTimerSendsRelayCommand();
 };
 
@@ -301,9 +305,10 @@ void TestCoreCommands::clearRecordsAsksFirst()
     QCOMPARE(rig.boxes.count(), 2);
 }
 
-void TestCoreCommands::refusedRowStaysRedAndNextRowIsServed()
+void TestCoreCommands::refusedRowShowsTheFailureAndNextRowIsServed()
 {
-    // Row 1's port is no number: pointing its element fails; row 2 is still served.
+    // Row 1's port is no number: pointing its element fails, and the row says so instead of
+    // waiting for an answer that cannot come; row 2 is still served.
     ConsoleRig rig(2);
     {
         QSqlQuery q(ProgramDB());
@@ -313,18 +318,54 @@ void TestCoreCommands::refusedRowStaysRedAndNextRowIsServed()
     }
     rig.window().OnFormActivate();
     QVERIFY(rig.click(QStringLiteral("cmdGetTime")));
-    QCOMPARE(rig.cell(1, frmPellix::colMessage), QStringLiteral("操作执行中..."));
+    QVERIFY(rig.cell(1, frmPellix::colMessage).startsWith(QStringLiteral("操作失败：参数")));
     QCOMPARE(rig.fore(1, frmPellix::colMessage), kColorRed);
+    QCOMPARE(rig.cell(2, frmPellix::colMessage), QStringLiteral("操作执行中..."));
     QVERIFY(rig.window().txtMsg->text().startsWith(QStringLiteral("第1行设备：")));
     QVERIFY(rig.term(2).waitForRequests(1));
 
-    // A password the method refuses: every row stays red, nothing is sent.
+    // A password the method cannot carry is refused before any row is marked.
     rig.term(2).clear();
+    rig.grid().setTextMatrix(2, frmPellix::colMessage, QStringLiteral("earlier"));
     rig.window().cmbPassWord->setEditText(QStringLiteral("12345G"));
     QVERIFY(rig.click(QStringLiteral("cmdSetPassWord")));
     QVERIFY(rig.term(2).noMoreThan(0));
-    QCOMPARE(rig.cell(2, frmPellix::colMessage), QStringLiteral("操作执行中..."));
-    QVERIFY(rig.window().txtMsg->text().startsWith(QStringLiteral("第2行设备：")));
+    QCOMPARE(rig.cell(2, frmPellix::colMessage), QStringLiteral("earlier"));
+    QCOMPARE(rig.boxes.count(), 1);
+}
+
+void TestCoreCommands::passwordBoxRefusedBeforeAnyRow_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("text");
+    for (const char *button : {"cmdSetPassWord", "cmdSetChannlePW"}) {
+        QTest::newRow(QByteArray(button) + ", no preset and nothing typed") << button << "";
+        QTest::newRow(QByteArray(button) + ", blanks") << button << "   ";
+        QTest::newRow(QByteArray(button) + ", seven digits") << button << "1234567";
+        QTest::newRow(QByteArray(button) + ", not a digit") << button << "12345G";
+        QTest::newRow(QByteArray(button) + ", blank inside") << button << "123 45";
+    }
+}
+
+void TestCoreCommands::passwordBoxRefusedBeforeAnyRow()
+{
+    // Without the preset setting the box starts empty; one click must not set the
+    // terminal's password to 000000.
+    QFETCH(QString, button);
+    QFETCH(QString, text);
+    ConsoleRig rig(2);
+    QComboBox *box = rig.window().cmbPassWord;
+    QCOMPARE(box->currentText(), QString());
+    if (!text.isEmpty())
+        box->setEditText(text);
+    QVERIFY(rig.click(button));
+    QCOMPARE(rig.boxes.count(), 1);
+    QCOMPARE(rig.boxes.last().title, QStringLiteral("操作提示"));
+    QVERIFY(!rig.boxes.last().okCancel);
+    for (int r = 1; r <= 2; ++r) {
+        QCOMPARE(rig.cell(r, frmPellix::colMessage), QString());
+        QVERIFY(rig.term(r).noMoreThan(0, r == 1 ? 100 : 0));
+    }
 }
 
 void TestCoreCommands::badNumberFieldSendsNothing()
@@ -344,6 +385,67 @@ void TestCoreCommands::badNumberFieldSendsNothing()
         f->setText(before);
     }
     QVERIFY(rig.term(1).noMoreThan(0));
+}
+
+void TestCoreCommands::numberFieldsTakeWhatTheirArgumentCarries_data()
+{
+    // Each field with the first value its argument cannot carry: one byte (channels,
+    // time-zone index, delays, sector), 16 bits (record index, beep length, prices), 32
+    // bits that must not be negative (intervals, amounts), the block list's own limits.
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QString>("range"); // "min..max" the box names
+
+    const QString byte = "0..255", word = "0..65535", u32 = "0..2147483647";
+    QTest::newRow("record index 65536") << "cmdSetRecordNo" << "txtRecordIndex" << "65536" << word;
+    QTest::newRow("record index -1") << "cmdSetRecordNo" << "txtRecordIndex" << "-1" << word;
+    QTest::newRow("beep length 65536") << "cmdBeep" << "txtBeep" << "65536" << word;
+    QTest::newRow("beep channel 256") << "cmdBeep" << "txtJD" << "256" << byte;
+    QTest::newRow("beep delay 256") << "cmdBeep" << "txtDelay" << "256" << byte;
+    QTest::newRow("door password channel 256") << "cmdSetChannlePW" << "txtJD" << "256" << byte;
+    QTest::newRow("AD channel -1") << "cmdGetChannelAD" << "txtJD" << "-1" << byte;
+    QTest::newRow("work mode channel 256") << "cmdSetCtrlRemote" << "txtJD" << "256" << byte;
+    QTest::newRow("work mode delay 256") << "cmdSetCtrlRemote" << "txtAutoDelay" << "256" << byte;
+    QTest::newRow("read work mode channel -1") << "cmdGetCtrlRemote" << "txtJD" << "-1" << byte;
+    QTest::newRow("relay delay -1") << "cmdSetRelay" << "txtAutoDelay" << "-1" << byte;
+    QTest::newRow("swipe interval -1") << "cmdCardedInterval" << "txtCardInterval" << "-1" << u32;
+    QTest::newRow("time-zone channel 256") << "cmdTimesClear" << "txtChannelNo" << "256" << byte;
+    QTest::newRow("time-zone index 256") << "cmdTimesGet" << "txtTimesIndex" << "256" << byte;
+    QTest::newRow("time-zone index 300") << "cmdTimesSet" << "txtTimesIndex" << "300" << byte;
+    QTest::newRow("POS pay limit -1") << "cmdPosParameter" << "txtPosMAXPay" << "-1" << u32;
+    QTest::newRow("POS interval -1") << "cmdPosParameter" << "txtPosCardInterval" << "-1" << u32;
+    QTest::newRow("subsidy sector 256") << "cmdPos2" << "txtPOS2_0" << "256" << byte;
+    QTest::newRow("subsidy day 256") << "cmdPos2" << "txtPOS2_1" << "256" << byte;
+    QTest::newRow("old price 65536") << "cmdSetPosPrice" << "txtPosOrderMoney1" << "65536" << word;
+    QTest::newRow("card channel 256") << "cmdCardGet" << "txtChannel" << "256" << byte;
+    QTest::newRow("card sector 256") << "cmdSetCardFanKey" << "txtFanNo" << "256" << byte;
+    QTest::newRow("blacklist blocks 51") << "cmdAddCardsListBlocks" << "txtBlackListLen" << "51"
+                                         << "1..50";
+    QTest::newRow("blacklist first block 65537") << "cmdAddCardsListBlocks" << "txtBlocks"
+                                                 << "65537" << "0..65536";
+}
+
+void TestCoreCommands::numberFieldsTakeWhatTheirArgumentCarries()
+{
+    QFETCH(QString, button);
+    QFETCH(QString, field);
+    QFETCH(QString, value);
+    QFETCH(QString, range);
+    ConsoleRig rig(2);
+    QVERIFY(inputs::setTextOf(rig.find(field), value));
+    QVERIFY(rig.click(button));
+
+    const QStringList limits = range.split(QStringLiteral(".."));
+    QCOMPARE(rig.boxes.count(), 1);
+    QVERIFY2(rig.boxes.last().text.contains(
+                 QStringLiteral("请输入%1到%2之间的整数。").arg(limits.at(0), limits.at(1))),
+             qPrintable(rig.boxes.last().text));
+    for (int r = 1; r <= 2; ++r) {
+        QCOMPARE(rig.cell(r, frmPellix::colMessage), QString());
+        QVERIFY(!rig.fore(r, frmPellix::colMessage).isValid());
+        QVERIFY(rig.term(r).noMoreThan(0, r == 1 ? 100 : 0));
+    }
 }
 
 void TestCoreCommands::relayTestTimerSendsRelayCommand()

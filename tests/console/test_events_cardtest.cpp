@@ -3,6 +3,7 @@
 
 #include <QtTest>
 
+#include <QListWidget>
 #include <QTabWidget>
 #include <QTimer>
 
@@ -74,6 +75,8 @@ private slots:
     void answer();
     void randomCardOfChannelEdit();
     void blockAnswerSendsTheNextBlock();
+    void continuousTestKeepsTheTimeZoneByte_data();
+    void continuousTestKeepsTheTimeZoneByte();
     void timeOut_data();
     void timeOut();
     void errorEndsTheChain_data();
@@ -121,7 +124,7 @@ void TestEventsCardtest::answer_data()
         << "DEVP2P_GetCardAtAllChannel|-1419534893" << "D39D63AB";
     QTest::newRow("channel add")
         << Test{true} << QVariant(41) << 0x51 << hex("02 29 00 00 00 03 01") << "2 41 03 1" << "42"
-        << "DEVP2P_AddCardToChannelNo|2|42|03|1" << "022A0000000301";
+        << "DEVP2P_AddCardToChannelNo|2|42|3|1" << "022A0000000301";
     QTest::newRow("channel query")
         << Test{true} << QVariant(41) << 0x53 << hex("02 FF FF FF FF 03 01") << "2 4294967295 03 1" << "42"
         << "DEVP2P_GetCardAtChannelNo|2|42" << "022A000000";
@@ -181,6 +184,52 @@ void TestEventsCardtest::randomCardOfChannelEdit()
     QCOMPARE(rig.grid().rowData(1).toInt(), card);
     QVERIFY(rig.term(1).waitForRequests(1));
     QCOMPARE(cardAt(rig.term(1).requests().at(0).bytes, 11), card);
+}
+
+void TestEventsCardtest::continuousTestKeepsTheTimeZoneByte_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QList<int>>("items"); // of lstTimes
+    QTest::addColumn<int>("code");
+    QTest::addColumn<int>("timeZones");
+    QTest::newRow("add, 0A") << "cmdCardAdd" << QList<int>{1, 3} << 0x51 << 0x0A;
+    QTest::newRow("add, 0F") << "cmdCardAdd" << QList<int>{0, 1, 2, 3} << 0x51 << 0x0F;
+    QTest::newRow("edit, 0A") << "cmdCardEdit" << QList<int>{1, 3} << 0x52 << 0x0A;
+    QTest::newRow("edit, 0F") << "cmdCardEdit" << QList<int>{0, 1, 2, 3} << 0x52 << 0x0F;
+}
+
+void TestEventsCardtest::continuousTestKeepsTheTimeZoneByte()
+{
+    // From the button on: each success answer sends the next card with the same time-zone
+    // byte, and a time-out after an answer sends that card again, byte unchanged.
+    QFETCH(QString, button);
+    QFETCH(QList<int>, items);
+    QFETCH(int, code);
+    QFETCH(int, timeZones);
+    ConsoleRig rig(1);
+    setTest(rig, Test{true});
+    auto *list = rig.find<QListWidget>(QStringLiteral("lstTimes"));
+    for (int i : items)
+        list->item(i)->setSelected(true);
+    setText(rig, QStringLiteral("txtCard"), QStringLiteral("41"));
+    QVERIFY(rig.click(button));
+
+    for (int n = 1; n <= 3; ++n) {
+        QVERIFY(rig.term(1).waitForRequests(n));
+        const QByteArray sent = rig.term(1).requests().at(n - 1).bytes;
+        QCOMPARE(sent.at(8), char(code));
+        QCOMPARE(cardAt(sent, 11), 40 + n);
+        QCOMPARE(quint8(sent.at(15)), quint8(timeZones));
+        if (n < 3)
+            QVERIFY(rig.deliver(1, rig.reply(1, code, 0xFF, sent.mid(10).toHex(' ').constData())));
+    }
+    QVERIFY(rig.term(1).noMoreThan(3, 0));
+    // No answer to card 43: the time-out sends it again.
+    QVERIFY(rig.term(1).waitForRequests(4, 3000));
+    const QByteArray again = rig.term(1).requests().at(3).bytes;
+    QCOMPARE(cardAt(again, 11), 43);
+    QCOMPARE(quint8(again.at(15)), quint8(timeZones));
+    setTicked(rig, QStringLiteral("chkTestAddNo"), false);
 }
 
 void TestEventsCardtest::blockAnswerSendsTheNextBlock()

@@ -15,7 +15,11 @@ private slots:
     void recordNotStoredIsNotAcknowledged_data();
     void recordNotStoredIsNotAcknowledged();
     void repeatedRecordsAreEachStored();
-    void recordFromAnotherTerminalGoesToTheElementsRow();
+    void recordFromAnotherTerminalIsIgnored();
+    void onlyTheRegisteredSenderIsServed_data();
+    void onlyTheRegisteredSenderIsServed();
+    void rowWithoutAddressComparesTheMacAlone();
+    void genuineTerminalServedWhileForgedUploadsArrive();
     void heartBeatAlwaysAnswered();
     void statusReportShownAndAcknowledgedByControl();
     void cardReport();
@@ -119,18 +123,132 @@ void TestEventsUploads::repeatedRecordsAreEachStored()
     QVERIFY(rig.term(1).noMoreThan(2));
 }
 
-void TestEventsUploads::recordFromAnotherTerminalGoesToTheElementsRow()
+void TestEventsUploads::recordFromAnotherTerminalIsIgnored()
 {
+    // Terminal 2's record sent to row 1's port: neither stored nor acknowledged (the
+    // acknowledgement would go to terminal 1 and make it drop a record of its own).
     ConsoleRig rig(2);
     const QString f = frame(2, 0x05, 0xFF, accessData(3, 1, 99, 0, 1));
     QVERIFY(rig.deliver(2, f, 1));
-    QVERIFY(rig.cell(1, frmPellix::colMessage).contains(QStringLiteral("卡号=99")));
+    QVERIFY(rig.cell(1, frmPellix::colMessage).startsWith(QStringLiteral("已忽略未登记来源的数据")));
+    QCOMPARE(rig.fore(1, frmPellix::colMessage), kColorRed);
+    QCOMPARE(rig.cell(1, frmPellix::colOnline), QStringLiteral("未知"));
     QCOMPARE(rig.cell(2, frmPellix::colMessage), QString());
-    // Acknowledged with the sender's MAC, through the element's own remote address.
+    QCOMPARE(storedFrames(), QStringList{});
+    QVERIFY(rig.term(1).noMoreThan(0, 200));
+    QVERIFY(rig.term(2).noMoreThan(0, 0));
+}
+
+namespace {
+
+// A frame of terminal 1 with its MAC characters replaced.
+QString withMac(const QString &f, const QString &mac)
+{
+    QString out = f;
+    out.replace(6, 12, mac);
+    return out;
+}
+
+} // namespace
+
+void TestEventsUploads::onlyTheRegisteredSenderIsServed_data()
+{
+    QTest::addColumn<QString>("sender"); // address the datagram comes from
+    QTest::addColumn<QString>("mac");    // MAC characters of the frame
+    QTest::addColumn<int>("code");
+    QTest::addColumn<bool>("served");
+    const QString mac = ConsoleRig::macFor(1);
+    const QString other = ConsoleRig::macFor(7);
+    for (int code : {0x05, 0x03, 0x08}) {
+        const QByteArray tag = QByteArray::number(code, 16);
+        QTest::newRow(tag + ": registered") << testnet::terminalIp() << mac << code << true;
+        QTest::newRow(tag + ": MAC in lower case") << testnet::terminalIp() << mac.toLower() << code << true;
+        QTest::newRow(tag + ": another address") << testnet::address(3) << mac << code << false;
+        QTest::newRow(tag + ": another MAC") << testnet::terminalIp() << other << code << false;
+    }
+}
+
+void TestEventsUploads::onlyTheRegisteredSenderIsServed()
+{
+    QFETCH(QString, sender);
+    QFETCH(QString, mac);
+    QFETCH(int, code);
+    QFETCH(bool, served);
+    ConsoleRig rig(1);
+    QVERIFY(rig.ok);
+    rig.grid().setTextMatrix(1, frmPellix::colMessage, QStringLiteral("keep"));
+    const QByteArray data = code == 0x05   ? accessData(0x0304, 1, 99, 0, 1)
+                            : code == 0x03 ? FakeTerminal::hexBytes("01 02 34 12 1A 03 05 08 09 0A")
+                                           : posData(9, 1, 1234, 0, 1000, 300, 5, 42);
+    const QString f = withMac(frame(1, code, 0xFF, data, code == 0x08 ? 0x0A : 0x04), mac);
+    std::unique_ptr<FakeTerminal> forger;
+    if (sender != rig.term(1).ip()) {
+        forger = std::make_unique<FakeTerminal>(0, sender);
+        QVERIFY(forger->isBound());
+    }
+    QVERIFY(rig.deliverFrom(forger ? *forger : rig.term(1), f, 1));
+
+    if (!served) {
+        QVERIFY(rig.cell(1, frmPellix::colMessage)
+                    .startsWith(QStringLiteral("已忽略未登记来源的数据（来源IP=") + sender));
+        QCOMPARE(rig.cell(1, frmPellix::colOnline), QStringLiteral("未知"));
+        QCOMPARE(storedFrames(), QStringList{});
+        QVERIFY(rig.term(1).noMoreThan(0, 200));
+        if (forger)
+            QVERIFY(forger->noMoreThan(0, 0));
+        QCOMPARE(rig.boxes.count(), 0);
+        return;
+    }
+    QCOMPARE(rig.cell(1, frmPellix::colOnline), QStringLiteral("在线"));
     QVERIFY(rig.term(1).waitForRequests(1));
-    QCOMPARE(rig.term(1).requests().at(0).code, 0x05);
-    QCOMPARE(rig.term(1).requests().at(0).bytes.left(6),
-             QByteArray::fromHex(ConsoleRig::macFor(2).toLatin1()));
+    QVERIFY(rig.term(1).noMoreThan(1));
+    const RecordedRequest &answer = rig.term(1).requests().at(0);
+    QCOMPARE(answer.code, code);
+    if (code == 0x05) {
+        QCOMPARE(storedFrames(), QStringList{f});
+        QCOMPARE(answer.bytes.mid(10, 2), QByteArray::fromHex("0403"));
+    }
+}
+
+void TestEventsUploads::rowWithoutAddressComparesTheMacAlone()
+{
+    ConsoleRig rig(1);
+    {
+        QSqlQuery q(ProgramDB());
+        QVERIFY(q.exec(QStringLiteral("UPDATE App_Device SET IP = ''")));
+    }
+    rig.window().OnFormActivate();
+    FakeTerminal elsewhere(0, testnet::address(3));
+    const QString good = frame(1, 0x05, 0xFF, accessData(1, 1, 99, 0, 1));
+    const QString forged = frame(7, 0x05, 0xFF, accessData(2, 1, 99, 0, 1));
+    QVERIFY(rig.deliverFrom(elsewhere, good, 1));
+    QVERIFY(rig.deliverFrom(elsewhere, forged, 1));
+    QCOMPARE(storedFrames(), QStringList{good});
+    QVERIFY(rig.cell(1, frmPellix::colMessage).startsWith(QStringLiteral("已忽略未登记来源的数据")));
+}
+
+void TestEventsUploads::genuineTerminalServedWhileForgedUploadsArrive()
+{
+    // Forged records (the terminal's own MAC, indexes of the forger's choosing) from another
+    // address, ten to every genuine one: only the genuine ones are stored, and the terminal
+    // gets exactly their acknowledgements.
+    ConsoleRig rig(1);
+    FakeTerminal forger(0, testnet::address(3));
+    QStringList genuine;
+    for (int i = 1; i <= 4; ++i) {
+        for (int k = 0; k < 10; ++k)
+            QVERIFY(rig.deliverFrom(forger, frame(1, 0x05, 0xFF, accessData(1000 + 10 * i + k, 1, 5, 0, 1)), 1));
+        genuine << frame(1, 0x05, 0xFF, accessData(i, 1, 77, 0, 1));
+        QVERIFY(rig.deliver(1, genuine.last()));
+        QVERIFY(rig.cell(1, frmPellix::colMessage).contains(QStringLiteral("卡号=77")));
+    }
+    QCOMPARE(storedFrames(), genuine);
+    QVERIFY(rig.term(1).waitForRequests(4));
+    QVERIFY(rig.term(1).noMoreThan(4));
+    for (int i = 1; i <= 4; ++i)
+        QCOMPARE(rig.term(1).requests().at(i - 1).bytes.mid(10, 2),
+                 QByteArray::fromHex(le(i, 2).remove(' ').toLatin1()));
+    QVERIFY(forger.noMoreThan(0, 0));
 }
 
 void TestEventsUploads::heartBeatAlwaysAnswered()

@@ -1,9 +1,13 @@
-// The ICMP echo probe and the neighbour-cache flush of the network set-up window.
+// The ICMP echo probe and the neighbour-cache flush of the network set-up window, and the
+// environment of the child processes.
 
 #include <QtTest>
 
 #include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
 
+#include "platform/ChildProcess.h"
 #include "platform/IcmpEcho.h"
 #include "platform/NeighbourFlush.h"
 
@@ -160,6 +164,34 @@ private slots:
         const neighbour::Starter refuse = [](const QString &, const QStringList &) { return false; };
         QCOMPARE(neighbour::flushNeighbourCache(QStringLiteral("127.0.0.1"), true, refuse),
                  neighbour::FlushResult::Failed);
+    }
+
+    // A child starts without any setting of the host: not the cipher keys the host puts
+    // into its own environment, nor any other PELLIX_ variable; the rest is passed on.
+    void childStartsWithoutSettings()
+    {
+        const QByteArray key = "0123456789ABCDEF";
+        qputenv("PELLIX_KEY_SYSCOMMDES", key);
+        qputenv("PELLIX_CONSOLE_SUPERPASSWORDS", "135791,246802");
+        qputenv("pellix_key_sysdes", key);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString out = dir.filePath(QStringLiteral("env.txt"));
+        // The file name reaches the shell as an argument, never as part of the script.
+        QVERIFY(childprocess::startDetached(
+            QStringLiteral("/bin/sh"),
+            {QStringLiteral("-c"), QStringLiteral("env > \"$0.part\" && mv \"$0.part\" \"$0\""), out}));
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(out), 5000);
+        QFile f(out);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QByteArray env = f.readAll();
+        qunsetenv("PELLIX_KEY_SYSCOMMDES");
+        qunsetenv("PELLIX_CONSOLE_SUPERPASSWORDS");
+        qunsetenv("pellix_key_sysdes");
+        QVERIFY(env.contains("\nPATH=") || env.startsWith("PATH="));
+        QVERIFY(!env.toUpper().contains("PELLIX_"));
+        QVERIFY(!env.contains(key));
+        QVERIFY(!env.contains("135791"));
     }
 
     // The real command on the loopback card, where this process may run it.

@@ -213,6 +213,7 @@ public:
         opts.flushNeighbours = [this](const QString &card) { flushed << card; };
         opts.broadcastIP = term.ip();
         opts.terminalPort = term.port();
+        opts.firstLocalPort = testnet::setupPort();
     }
 
     ~Rig() { w.reset(); }
@@ -259,7 +260,9 @@ public:
     QTemporaryDir dir;
     psettings::Settings settings{QString()};
     ScriptedMessageBoxes boxes;
-    FakeTerminal term;
+    // On 127.0.0.2, not this test's terminal address: the matching counts addresses up from
+    // the terminal's, and the cases are written for 127.0.0.x (testnet keeps it free).
+    FakeTerminal term{0, QStringLiteral("127.0.0.2")};
     Simulator sim{term};
     LoopbackAdapters adapters;
     FixedAddresses addresses;
@@ -412,7 +415,7 @@ private slots:
         QCOMPARE(r.code, 0x00);
         QCOMPARE(r.bytes, QByteArray::fromHex("FFFFFFFFFFFFFFFF0000"));
         QCOMPARE(r.senderIp, QStringLiteral("127.0.0.1"));
-        QVERIFY(r.senderPort <= 9999);
+        QVERIFY(r.senderPort <= rig.opts.firstLocalPort);
         QCOMPARE(r.senderPort, rig.pcPort());
         QCOMPARE(modNetCard::LoadNetCardIP(rig.dir.path()), QStringLiteral("127.0.0.1"));
         QCOMPARE(w.Corvane->TimerTag(), QStringLiteral("DEV_Search"));

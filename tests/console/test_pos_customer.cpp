@@ -159,14 +159,14 @@ void TestPosCustomer::refusals_data()
 {
     QTest::addColumn<Setup>("setup");
     QTest::addColumn<QString>("button");
-    QTest::addColumn<bool>("told"); // a box says which field holds no number; else rows red
+    QTest::addColumn<bool>("told"); // a box says which field cannot be sent; else rows red
 
     QTest::newRow("threshold beyond a byte")
         << Setup([](ConsoleRig &r) { setText(r, "txtADThreshold_1", QStringLiteral("256")); })
-        << "cmdADThreshold" << false;
+        << "cmdADThreshold" << true;
     QTest::newRow("custom number beyond a byte")
         << Setup([](ConsoleRig &r) { setText(r, "txtReadmode", QStringLiteral("256")); })
-        << "cmdSetReadMode" << false;
+        << "cmdSetReadMode" << true;
     QTest::newRow("custom number holding letters")
         << Setup([](ConsoleRig &r) { setText(r, "txtReadmode", QStringLiteral("x")); })
         << "cmdSetReadMode" << true;
@@ -175,10 +175,10 @@ void TestPosCustomer::refusals_data()
         << "cmdCardLife" << true;
     QTest::newRow("validity card number beyond 32 bits")
         << Setup([](ConsoleRig &r) { setText(r, "txtCardIDVemra", QStringLiteral("6442450944")); })
-        << "cmdCardLife" << false;
+        << "cmdCardLife" << true;
     QTest::newRow("validity end past the 32-bit count")
         << Setup([](ConsoleRig &r) { setText(r, "txtSecond", QStringLiteral("2147483647")); })
-        << "cmdCardLife" << false;
+        << "cmdCardLife" << true;
     QTest::newRow("delete with no begin time in the box")
         << Setup([](ConsoleRig &r) { r.click("optDel_1"); }) << "cmdCardLife" << true;
     QTest::newRow("short key")
@@ -188,7 +188,7 @@ void TestPosCustomer::refusals_data()
         << "cmdSetCardFanKey" << false;
     QTest::newRow("sector card number beyond 32 bits")
         << Setup([](ConsoleRig &r) { setText(r, "txtCardSN", QStringLiteral("99999999999")); })
-        << "cmdGetCardFanData" << false;
+        << "cmdGetCardFanData" << true;
 }
 
 void TestPosCustomer::refusals()

@@ -183,44 +183,41 @@ void TestPosPanel::refusals_data()
 {
     QTest::addColumn<Setup>("setup");
     QTest::addColumn<QString>("button");
-    QTest::addColumn<bool>("told");   // a box says which field holds no number
-    QTest::addColumn<QString>("cell"); // else every ticked row stays red; the hint names why
+    // Each is told in a box before any row is marked, and nothing is sent.
 
     QTest::newRow("pay limit holding letters")
         << Setup([](ConsoleRig &r) { setText(r, "txtPosMAXPay", QStringLiteral("5千")); })
-        << "cmdPosParameter" << true << QString();
+        << "cmdPosParameter";
     QTest::newRow("fen price with a fraction")
         << Setup([](ConsoleRig &r) { grid(r, "vsPrice_0")->setTextMatrix(1, 0, QStringLiteral("1.5")); })
-        << "cmdSetPosTimesPrice_0" << true << QString();
+        << "cmdSetPosTimesPrice_0";
     QTest::newRow("empty daily limit")
         << Setup([](ConsoleRig &r) { grid(r, "vsPosParameter_0")->setTextMatrix(1, 1, QString()); })
-        << "cmdPosParameter" << true << QString();
+        << "cmdPosParameter";
     QTest::newRow("negative pay limit")
         << Setup([](ConsoleRig &r) { setText(r, "txtPosMAXPay", QStringLiteral("-1")); })
-        << "cmdPosParameter" << false << kBusy;
+        << "cmdPosParameter";
     QTest::newRow("count that does not fit four bits")
         << Setup([](ConsoleRig &r) { grid(r, "vsPosParameter_2")->setTextMatrix(0, 3, QStringLiteral("16")); })
-        << "cmdPosParameter" << false << kBusy;
+        << "cmdPosParameter";
     QTest::newRow("price beyond 16 bits")
         << Setup([](ConsoleRig &r) { grid(r, "vsPrice_1")->setTextMatrix(1, 0, QStringLiteral("65536")); })
-        << "cmdSetPosTimesPrice_0" << false << kBusy;
+        << "cmdSetPosTimesPrice_0";
     QTest::newRow("subsidy amount beyond 32 bits")
         << Setup([](ConsoleRig &r) { grid(r, "vsPos2Money")->setTextMatrix(1, 8, QStringLiteral("2147483648")); })
-        << "cmdPos2" << false << kBusy;
+        << "cmdPos2";
     QTest::newRow("subsidy day beyond a byte")
         << Setup([](ConsoleRig &r) { setText(r, "txtPOS2_1", QStringLiteral("256")); })
-        << "cmdPos2" << false << kBusy;
+        << "cmdPos2";
     QTest::newRow("old price beyond 16 bits")
         << Setup([](ConsoleRig &r) { setText(r, "txtPosOrderMoney4", QStringLiteral("70000")); })
-        << "cmdSetPosPrice" << false << kBusy;
+        << "cmdSetPosPrice";
 }
 
 void TestPosPanel::refusals()
 {
     QFETCH(Setup, setup);
     QFETCH(QString, button);
-    QFETCH(bool, told);
-    QFETCH(QString, cell);
 
     ConsoleRig rig(2);
     QVERIFY(rig.ok);
@@ -228,13 +225,9 @@ void TestPosPanel::refusals()
     QVERIFY(rig.click(button));
     for (int row = 1; row <= 2; ++row) {
         QVERIFY(rig.term(row).noMoreThan(0));
-        QCOMPARE(rig.cell(row, frmPellix::colMessage), cell);
-        if (!told)
-            QCOMPARE(rig.fore(row, frmPellix::colMessage), kColorRed);
+        QCOMPARE(rig.cell(row, frmPellix::colMessage), QString());
     }
-    QCOMPARE(rig.boxes.count(), told ? 1 : 0);
-    if (!told)
-        QVERIFY(!rig.find<QLineEdit>(QStringLiteral("txtMsg"))->text().isEmpty());
+    QCOMPARE(rig.boxes.count(), 1);
 }
 
 void TestPosPanel::periodFrameFollowsTheTransactionMode()

@@ -443,6 +443,11 @@ void TestServicePanels::memoryRefusesBadFields_data()
     QTest::newRow("Init not a number") << "cmdGetFRAMData" << "x1" << "0" << "00" << "Init";
     QTest::newRow("address not a number") << "cmdGetFLASHData" << "1" << "abc" << "00" << "地址";
     QTest::newRow("address beyond 32 bits") << "cmdEraseFlashFAN" << "1" << "2147483648" << "00" << "地址";
+    // The sector number travels as 16 bits: -1 would otherwise erase sector 0.
+    QTest::newRow("erase address -1") << "cmdEraseFlashFAN" << "1" << "-1" << "00"
+                                      << "请输入0到268435455之间的整数。";
+    QTest::newRow("erase past sector 65535") << "cmdEraseFlashFAN" << "1" << "268435456" << "00"
+                                             << "请输入0到268435455之间的整数。";
     QTest::newRow("FRAM one digit") << "cmdSetFRAMData" << "1" << "0" << "5" << "FRAM";
     QTest::newRow("FRAM not hex") << "cmdSetFRAMData" << "1" << "0" << "ZZ" << "FRAM";
 }

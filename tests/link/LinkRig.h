@@ -1,7 +1,7 @@
 #pragma once
 
-// A control bound to 127.0.0.1 talking to a fake terminal on 127.0.0.2, with every event
-// and beep recorded.
+// A control bound to this test's control address talking to a fake terminal on its
+// terminal address (testnet), with every event and beep recorded.
 
 #include <QTest>
 
@@ -25,7 +25,7 @@ struct LinkRig
 
     LinkRig()
     {
-        bound = ctl.sockBinds(0, QStringLiteral("127.0.0.1"));
+        bound = ctl.sockBinds(0, testnet::controlIp());
         ctl.setSockRemoteIP(term.ip());
         ctl.setSockRemotePort(term.port());
         ctl.setSockRemoteMAC(kHostMac);
@@ -42,7 +42,7 @@ struct LinkRig
     bool deliver(const QString &text, FakeTerminal *from = nullptr)
     {
         const int before = arrived;
-        (from ? from : &term)->sendText(text, QStringLiteral("127.0.0.1"), port());
+        (from ? from : &term)->sendText(text, testnet::controlIp(), port());
         return QTest::qWaitFor([&] { return arrived > before; }, 2000);
     }
 

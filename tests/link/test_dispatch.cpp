@@ -7,6 +7,7 @@
 #include "link/uTandrel.h"
 #include "link/uTandrelDispatch.h"
 #include "tests/support/EventLog.h"
+#include "tests/support/TestNet.h"
 
 Q_DECLARE_METATYPE(const dispatch::Row *)
 
@@ -94,7 +95,7 @@ private slots:
         QCOMPARE(ip.value.toBool(), true);
         QCOMPARE(args.at(1).toByteArray(), QByteArray::fromHex("C0A80114"));
 
-        const dispatch::Result bind = dispatch::invoke(&ctl, 0x60030011, {0, QStringLiteral("127.0.0.1")});
+        const dispatch::Result bind = dispatch::invoke(&ctl, 0x60030011, {0, testnet::controlIp()});
         QVERIFY(bind.ok);
         QCOMPARE(bind.value.toBool(), true);
         QVERIFY(dispatch::invoke(&ctl, 0x60030012).ok); // sockBindsClose

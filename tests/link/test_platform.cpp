@@ -4,13 +4,59 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <ctime>
 
 #include "platform/CodePage936.h"
 #include "platform/LibraryLoader.h"
 #include "platform/LocalClock.h"
 #include "platform/Settings.h"
+
+namespace {
+
+using Md5Fn = int (*)(const unsigned char *, int, unsigned char *);
+
+QByteArray md5With(Md5Fn md5, const QByteArray &data)
+{
+    QByteArray out(16, 0);
+    md5(reinterpret_cast<const unsigned char *>(data.constData()), int(data.size()),
+        reinterpret_cast<unsigned char *>(out.data()));
+    return out;
+}
+
+qint64 utcMs(const char *iso)
+{
+    const QDateTime t = QDateTime::fromString(QString::fromLatin1(iso), Qt::ISODateWithMs);
+    Q_ASSERT(t.isValid());
+    return t.toMSecsSinceEpoch();
+}
+
+// "yyyy-MM-dd hh:mm:ss" counted as if it were UTC.
+qint64 reading(const char *local)
+{
+    const QString s = QString::fromLatin1(local);
+    return pclock::secondsOf(QDate::fromString(s.left(10), Qt::ISODate), QTime::fromString(s.mid(11), Qt::ISODate));
+}
+
+// Sets an environment variable (a null value unsets it) and has the C library re-read TZ.
+void setZoneEnv(const char *name, const QByteArray &value)
+{
+    if (value.isNull())
+        qunsetenv(name);
+    else
+        qputenv(name, value);
+    tzset();
+}
+
+QByteArray envOrNull(const char *name)
+{
+    return qEnvironmentVariableIsSet(name) ? qgetenv(name) : QByteArray();
+}
+
+} // namespace
 
 class tst_Platform : public QObject
 {
@@ -19,14 +65,10 @@ class tst_Platform : public QObject
 private slots:
     void librariesLoadByNameBesideTheControl()
     {
-        using Md5Fn = int (*)(const unsigned char *, int, unsigned char *);
         const auto md5 = libload::entryAs<Md5Fn>(libload::kDigestLibrary, "MD5TheData");
         QVERIFY(md5);
         const QByteArray data("frame bytes");
-        QByteArray out(16, 0);
-        md5(reinterpret_cast<const unsigned char *>(data.constData()), int(data.size()),
-            reinterpret_cast<unsigned char *>(out.data()));
-        QCOMPARE(out, QCryptographicHash::hash(data, QCryptographicHash::Md5));
+        QCOMPARE(md5With(md5, data), QCryptographicHash::hash(data, QCryptographicHash::Md5));
         QVERIFY(QFile::exists(libload::ownFolder() + QLatin1String("/libTandrel.so")));
 
         try {
@@ -41,6 +83,44 @@ private slots:
         } catch (const CallError &e) {
             QCOMPARE(e.number, int(CallError::EntryNotFound));
         }
+    }
+
+    // Found entries are kept per library and entry; a failure is not kept and is
+    // reported again, so a library that appears later is still found.
+    void libraryEntriesKeptOnceFound()
+    {
+        void *md5 = libload::entry(libload::kDigestLibrary, "MD5TheData");
+        const QByteArray sameName("MD5TheData"); // equal text at another address
+        QCOMPARE(libload::entry(libload::kDigestLibrary, sameName.constData()), md5);
+        QVERIFY(libload::entry(libload::kCipherLibrary, "Des") != libload::entry(libload::kCipherLibrary, "UnDes"));
+
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QByteArray late = QFile::encodeName(dir.filePath(QStringLiteral("libPellixLate.so")));
+        struct Failure { QByteArray library; const char *entry; CallError::Kind number; QString text; };
+        const Failure failures[] = {
+            {late, "MD5TheData", CallError::FileNotFound,
+             QStringLiteral("File not found: ") + QString::fromLocal8Bit(late)},
+            {libload::kDigestLibrary, "NoSuchEntry", CallError::EntryNotFound,
+             QStringLiteral("Can't find DLL entry point NoSuchEntry in libMD5.so")},
+        };
+        for (const Failure &f : failures) {
+            for (int attempt = 0; attempt < 2; ++attempt) {
+                try {
+                    libload::entry(f.library.constData(), f.entry);
+                    QFAIL(qPrintable(QStringLiteral("no error for %1").arg(f.text)));
+                } catch (const CallError &e) {
+                    QCOMPARE(e.number, int(f.number));
+                    QCOMPARE(e.description, f.text);
+                }
+            }
+        }
+
+        QVERIFY(QFile::copy(libload::ownFolder() + QLatin1String("/libMD5.so"), QString::fromLocal8Bit(late)));
+        const auto copy = libload::entryAs<Md5Fn>(late.constData(), "MD5TheData");
+        QVERIFY(copy);
+        QVERIFY(reinterpret_cast<void *>(copy) != md5);
+        QCOMPARE(md5With(copy, "late"), QCryptographicHash::hash("late", QCryptographicHash::Md5));
     }
 
     void codePage936()
@@ -61,6 +141,83 @@ private slots:
         pclock::setSource(nullptr);
         const QDateTime now = QDateTime::currentDateTime();
         QVERIFY(qAbs(pclock::localSeconds() - pclock::secondsOf(now.date(), now.time())) <= 2);
+    }
+
+    // The zone's offset is kept until the zone's next transition and then read again;
+    // the reading stays the wall clock just before, at and after each transition.
+    void localClockKeepsTheOffsetUntilTheTransition()
+    {
+        const QTimeZone berlin("Europe/Berlin");
+        QVERIFY(berlin.isValid());
+        int zoneReads = 0;
+        qint64 now = 0;
+        pclock::setZoneSource([&] { ++zoneReads; return berlin; });
+        pclock::setUtcSource([&] { return now; });
+        const auto restore = qScopeGuard([] {
+            pclock::setZoneSource(nullptr);
+            pclock::setUtcSource(nullptr);
+        });
+
+        struct Step { const char *utc; const char *local; int zoneReads; };
+        // 01:00 UTC: 02:00 CET becomes 03:00 CEST in March, 03:00 CEST becomes 02:00 CET in October.
+        const Step steps[] = {
+            {"2026-03-29T00:59:58.000Z", "2026-03-29 01:59:58", 1},
+            {"2026-03-29T00:59:59.999Z", "2026-03-29 01:59:59", 1},
+            {"2026-03-29T01:00:00.000Z", "2026-03-29 03:00:00", 2},
+            {"2026-03-29T01:00:59.999Z", "2026-03-29 03:00:59", 2},
+            {"2026-03-29T00:59:59.000Z", "2026-03-29 01:59:59", 3}, // clock set back
+            {"2026-10-25T00:59:59.500Z", "2026-10-25 02:59:59", 4},
+            {"2026-10-25T01:00:00.000Z", "2026-10-25 02:00:00", 5},
+            {"2026-10-25T01:00:59.999Z", "2026-10-25 02:00:59", 5},
+            {"2026-10-25T01:01:00.000Z", "2026-10-25 02:01:00", 6}, // zone looked up again after a minute
+        };
+        for (const Step &step : steps) {
+            now = utcMs(step.utc);
+            QCOMPARE(pclock::localSeconds(), reading(step.local));
+            QCOMPARE(zoneReads, step.zoneReads);
+        }
+    }
+
+    // Without an injected zone the system zone is used: the reading is the C library's
+    // local time, across transitions, for a zone only the C library can read or reads
+    // differently, and after TZ changes under the running process.
+    void localClockFollowsTheSystemZone()
+    {
+        // The C library reads zones from TZDIR, Qt does not: here "Europe/Berlin" has
+        // Tokyo's rules for the former only.
+        QTemporaryDir zoneDir;
+        QVERIFY(zoneDir.isValid() && QDir(zoneDir.path()).mkdir(QStringLiteral("Europe")));
+        QVERIFY(QFile::copy(QStringLiteral("/usr/share/zoneinfo/Asia/Tokyo"),
+                            zoneDir.filePath(QStringLiteral("Europe/Berlin"))));
+        const QByteArray oldTz = envOrNull("TZ"), oldTzDir = envOrNull("TZDIR");
+        qint64 now = 0;
+        pclock::setUtcSource([&] { return now; });
+        const auto restore = qScopeGuard([&] {
+            pclock::setUtcSource(nullptr);
+            setZoneEnv("TZDIR", oldTzDir);
+            setZoneEnv("TZ", oldTz);
+        });
+
+        struct Step { const char *tz; const char *utc; const char *local; bool ownZoneDir = false; };
+        const Step steps[] = {
+            {"Europe/Berlin", "2026-03-29T00:59:59.999Z", "2026-03-29 01:59:59"},
+            {"Europe/Berlin", "2026-03-29T01:00:00.000Z", "2026-03-29 03:00:00"},
+            {"EST5EDT", "2026-11-01T05:59:59.000Z", "2026-11-01 01:59:59"},
+            {"EST5EDT", "2026-11-01T06:00:00.000Z", "2026-11-01 01:00:00"},
+            {"/usr/share/zoneinfo/Asia/Tokyo", "2026-07-01T12:00:00.000Z", "2026-07-01 21:00:00"},
+            {"/usr/share/zoneinfo/Asia/Tokyo", "2026-07-01T12:00:30.000Z", "2026-07-01 21:00:30"},
+            {"Europe/Berlin", "2026-07-01T12:01:00.000Z", "2026-07-01 14:01:00"},
+            // TZ changed while Berlin's offset is kept: followed once the minute is up.
+            {"Asia/Kolkata", "2026-07-01T12:02:00.000Z", "2026-07-01 17:32:00"},
+            {"Europe/Berlin", "2026-07-01T12:03:00.000Z", "2026-07-01 21:03:00", true},
+        };
+        for (const Step &step : steps) {
+            if (step.ownZoneDir)
+                qputenv("TZDIR", QFile::encodeName(zoneDir.path()));
+            setZoneEnv("TZ", step.tz);
+            now = utcMs(step.utc);
+            QCOMPARE(pclock::localSeconds(), reading(step.local));
+        }
     }
 
     void dataFolder()

@@ -71,7 +71,7 @@ private slots:
     {
         LinkRig rig;
         rig.ctl.DebugMe = true;
-        FakeTerminal self(0, QStringLiteral("127.0.0.1"));
+        FakeTerminal self(0, testnet::controlIp());
         QVERIFY(self.isBound());
         QVERIFY(rig.deliver(LinkRig::reply(0x21, 0xFF, "1A 03 05 08 09 0A"), &self));
         QVERIFY(rig.log->entries().isEmpty());
@@ -403,7 +403,7 @@ private slots:
         QCOMPARE(rig.log->names(), (QStringList{"EventDebugMe", "EventP2PAutoGetStatus", "EventDebugMe"}));
         QCOMPARE(rig.log->last("EventP2PAutoGetStatus"),
                  (QVariantList{1, 2, 3, 4, QStringLiteral("2026-03-05 08:09:10")}));
-        QVERIFY(rig.log->last("EventDebugMe").at(0).toString().contains(QLatin1String(" --> 127.0.0.2(")));
+        QVERIFY(rig.log->last("EventDebugMe").at(0).toString().contains(QStringLiteral(" --> %1(").arg(rig.term.ip())));
         QCOMPARE(requestsSeenInHandler, 0);
 
         QVERIFY(rig.term.waitForRequests(1));

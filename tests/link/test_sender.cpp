@@ -131,8 +131,8 @@ private slots:
     {
         LinkRig rig;
         FixedClock clock(123456);
-        const QString local = QStringLiteral("127.0.0.1(%1)").arg(rig.port());
-        const QString remote = QStringLiteral("127.0.0.2(%1)").arg(rig.term.port());
+        const QString local = QStringLiteral("%1(%2)").arg(testnet::controlIp()).arg(rig.port());
+        const QString remote = QStringLiteral("%1(%2)").arg(rig.term.ip()).arg(rig.term.port());
 
         rig.ctl.sockSendFrame(request(10)); // DebugMe off: no line
         QVERIFY(rig.term.waitForRequests(1));

@@ -47,28 +47,28 @@ private slots:
     void bindRefusals()
     {
         QUdpSocket taken;
-        QVERIFY(taken.bind(QHostAddress(QStringLiteral("127.0.0.1")), 0));
+        QVERIFY(taken.bind(QHostAddress(testnet::controlIp()), 0));
         uTandrel ctl;
         EventLog log(&ctl);
-        QCOMPARE(ctl.sockBinds(taken.localPort(), QStringLiteral("127.0.0.1")), false);
+        QCOMPARE(ctl.sockBinds(taken.localPort(), testnet::controlIp()), false);
         QCOMPARE(ctl.sockBinds(0, QStringLiteral("192.0.2.77")), false); // not on this machine
         QCOMPARE(ctl.sockBinds(0, QStringLiteral("not an address")), false);
-        QCOMPARE(ctl.sockBinds(70000, QStringLiteral("127.0.0.1")), false);
+        QCOMPARE(ctl.sockBinds(70000, testnet::controlIp()), false);
         QVERIFY(log.entries().isEmpty());
 
         // A port one control holds is taken for the next one, too.
-        QVERIFY(ctl.sockBinds(0, QStringLiteral("127.0.0.1")));
+        QVERIFY(ctl.sockBinds(0, testnet::controlIp()));
         const int port = ctl.sockLocalPort().toInt();
         QVERIFY(port > 0);
-        QCOMPARE(ctl.sockLocalIP(), QStringLiteral("127.0.0.1"));
+        QCOMPARE(ctl.sockLocalIP(), testnet::controlIp());
         uTandrel second;
-        QCOMPARE(second.sockBinds(port, QStringLiteral("127.0.0.1")), false);
+        QCOMPARE(second.sockBinds(port, testnet::controlIp()), false);
         QCOMPARE(second.sockBinds(port, QStringLiteral("0.0.0.0")), false);
 
         // Closed, it binds again.
         ctl.sockBindsClose();
-        QVERIFY(second.sockBinds(port, QStringLiteral("127.0.0.1")));
-        QVERIFY(ctl.sockBinds(0, QStringLiteral("127.0.0.1")));
+        QVERIFY(second.sockBinds(port, testnet::controlIp()));
+        QVERIFY(ctl.sockBinds(0, testnet::controlIp()));
         QVERIFY(log.entries().isEmpty());
     }
 

@@ -27,7 +27,7 @@ namespace {
 
 const QString kPrefix = QStringLiteral("pxsetup_");
 
-// A broadcast to the port from 127.0.0.2, kept on the loopback interface.
+// A broadcast to the port from the terminal address, kept on the loopback interface.
 class LoopbackBroadcaster
 {
 public:
@@ -37,7 +37,7 @@ public:
         const int on = 1;
         sockaddr_in local{};
         local.sin_family = AF_INET;
-        inet_pton(AF_INET, "127.0.0.2", &local.sin_addr);
+        inet_pton(AF_INET, qPrintable(testnet::terminalIp()), &local.sin_addr);
         m_ok = m_fd >= 0 && setsockopt(m_fd, SOL_SOCKET, SO_BINDTODEVICE, "lo", 3) == 0
             && setsockopt(m_fd, SOL_SOCKET, SO_BROADCAST, &on, sizeof on) == 0
             && bind(m_fd, reinterpret_cast<sockaddr *>(&local), sizeof local) == 0;
@@ -238,7 +238,7 @@ private slots:
                           c.sockLocalPort().toInt()));
         QTRY_COMPARE(eventTexts(*log), QStringList{"EventSearchDEV(0A,01,0A0B0C,0D0E0F,010203)"});
         QCOMPARE(c.sockRemoteMAC().toString(), QStringLiteral("00AABBCCDDEE"));
-        QCOMPARE(c.sockRemoteIP().toString(), QStringLiteral("127.0.0.2"));
+        QCOMPARE(c.sockRemoteIP().toString(), testnet::terminalIp());
     }
 
     // The control in namespace A; the terminal in B answers on both links.

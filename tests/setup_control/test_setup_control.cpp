@@ -141,7 +141,7 @@ private slots:
 
         // Bound to a single address, the port is taken for the set-up control as well.
         QUdpSocket other;
-        QVERIFY(other.bind(QHostAddress(QStringLiteral("127.0.0.3")), 0));
+        QVERIFY(other.bind(QHostAddress(testnet::address(3)), 0));
         QCOMPARE(c.sockBinds(other.localPort(), QStringLiteral("127.0.0.1")), false);
 
         QCOMPARE(c.sockBinds(0, QStringLiteral("198.51.100.7")), false);

@@ -1,5 +1,5 @@
-// The set-up control's reply dispatcher: datagrams from a terminal on 127.0.0.2 and the
-// events they raise.
+// The set-up control's reply dispatcher: datagrams from a fake terminal and the events
+// they raise.
 
 #include <QtTest>
 
@@ -200,7 +200,7 @@ private slots:
 
         QVERIFY(deliver(frame("21", "FF", "")));
         QCOMPARE(m_c->sockRemoteMAC().toString(), kMac);
-        QCOMPARE(m_c->sockRemoteIP().toString(), QStringLiteral("127.0.0.2"));
+        QCOMPARE(m_c->sockRemoteIP().toString(), m_term->ip());
         QCOMPARE(m_c->sockRemotePort().toInt(), m_term->port());
 
         QCOMPARE(m_c->DEV_GetIP(), QStringLiteral("OK"));
@@ -219,8 +219,9 @@ private slots:
         QVERIFY(deliver(QStringLiteral("HEAD-short")));
         const QStringList lines = debugLines(*m_log);
         QCOMPARE(lines.size(), 2);
-        QCOMPARE(lines.at(0), QStringLiteral("127.0.0.1(%1) <-- 127.0.0.2(%2): HEAD-short")
+        QCOMPARE(lines.at(0), QStringLiteral("127.0.0.1(%1) <-- %2(%3): HEAD-short")
                                   .arg(m_c->sockLocalPort().toInt())
+                                  .arg(m_term->ip())
                                   .arg(m_term->port()));
         QCOMPARE(m_c->txtReceiver(), QStringLiteral("MARK"));
     }

@@ -94,8 +94,9 @@ private slots:
         QCOMPARE(m_c->txtSend(), frame);
         QCOMPARE(debug.size(), 1);
         QCOMPARE(debug.at(0).at(0).toString(),
-                 QStringLiteral("127.0.0.1(%1) --> 127.0.0.2(%2): %3")
+                 QStringLiteral("127.0.0.1(%1) --> %2(%3): %4")
                      .arg(m_c->sockLocalPort().toInt())
+                     .arg(m_term->ip())
                      .arg(m_term->port())
                      .arg(frame));
     }

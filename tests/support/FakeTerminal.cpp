@@ -14,7 +14,11 @@ bool isUpperHex(QChar c)
     return (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || (c >= QLatin1Char('A') && c <= QLatin1Char('F'));
 }
 
+const QByteArray terminalAddressText = testnet::terminalIp().toLatin1();
+
 } // namespace
+
+const char *const FakeTerminal::kAddress = terminalAddressText.constData();
 
 FakeTerminal::FakeTerminal(int port, const QString &address, QObject *parent)
     : QObject(parent), m_address(address), m_socket(new QUdpSocket(this))

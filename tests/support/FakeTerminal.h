@@ -1,15 +1,18 @@
 #pragma once
 
-// A terminal on the loopback network for tests: it binds 127.0.0.2 (the control binds
-// 127.0.0.1 and drops datagrams from its own address), checks every request frame it
-// receives (HEAD, length field, digest, 00TAIL), records it and answers with whatever
-// frame text the test gives it.
+// A terminal on the loopback network for tests: it binds this test's terminal address
+// (testnet::terminalIp(), 127.0.0.2 when started by hand; the control binds
+// testnet::controlIp() and drops datagrams from its own address), checks every request
+// frame it receives (HEAD, length field, digest, 00TAIL), records it and answers with
+// whatever frame text the test gives it.
 
 #include <QByteArray>
 #include <QList>
 #include <QObject>
 #include <QString>
 #include <QStringList>
+
+#include "tests/support/TestNet.h"
 
 class QUdpSocket;
 
@@ -27,7 +30,8 @@ class FakeTerminal : public QObject
 {
     Q_OBJECT
 public:
-    static constexpr const char *kAddress = "127.0.0.2";
+    // This test's terminal address, testnet::terminalIp().
+    static const char *const kAddress;
 
     // Binds address:port (port 0: any free port).
     explicit FakeTerminal(int port = 0, const QString &address = QString::fromLatin1(kAddress),
