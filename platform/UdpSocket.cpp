@@ -8,10 +8,12 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 
 #include <cerrno>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -286,12 +288,20 @@ void UdpSocket::deliverError(const SocketError &error)
 
 void UdpSocket::onReadyRead()
 {
+    readDatagrams(kReadsPerPass);
+}
+
+void UdpSocket::readDatagrams(int max)
+{
     if (m_reading)
         return; // a handler that spins the event loop must not re-enter
     m_reading = true;
     QPointer<UdpSocket> self(this);
     QPointer<QUdpSocket> sock(m_socket);
-    while (self && sock && sock == m_socket && sock->hasPendingDatagrams()) {
+    // Bounded: a flood on one socket leaves the rest of the event loop its turn; what is
+    // left raises readyRead again.
+    for (int n = 0; n < max && self && sock && sock == m_socket && sock->hasPendingDatagrams();
+         ++n) {
         const QNetworkDatagram d = sock->receiveDatagram();
         if (!d.isValid()) {
             if (sock->error() == QAbstractSocket::ConnectionRefusedError)
@@ -303,6 +313,26 @@ void UdpSocket::onReadyRead()
     }
     if (self)
         m_reading = false;
+}
+
+void UdpSocket::readWaiting(const QList<UdpSocket *> &sockets, int maxEach)
+{
+    std::vector<pollfd> fds;
+    std::vector<QPointer<UdpSocket>> owners;
+    fds.reserve(size_t(sockets.size()));
+    owners.reserve(size_t(sockets.size()));
+    for (UdpSocket *s : sockets) {
+        if (!s || !s->m_socket || s->m_socket->socketDescriptor() < 0)
+            continue;
+        fds.push_back({int(s->m_socket->socketDescriptor()), POLLIN, 0});
+        owners.emplace_back(s);
+    }
+    // One look at every socket instead of a read attempt on each.
+    if (fds.empty() || ::poll(fds.data(), nfds_t(fds.size()), 0) <= 0)
+        return;
+    for (size_t i = 0; i < fds.size(); ++i)
+        if (fds[i].revents != 0 && owners[i])
+            owners[i]->readDatagrams(maxEach);
 }
 
 void UdpSocket::onErrorOccurred()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
 #include <QObject>
 #include <QString>
 
@@ -76,6 +77,14 @@ public:
 
     const QString &localIP() const { return m_localIp; }
     int localPort() const;
+
+    // Datagrams handed over per readyRead, at most.
+    static constexpr int kReadsPerPass = 64;
+    // Delivers, as their arrival would, up to max datagrams waiting on this socket.
+    void readDatagrams(int max);
+    // The same for every socket of the list that has datagrams waiting, in list order: for a
+    // host that takes in all that has arrived before it acts on it.
+    static void readWaiting(const QList<UdpSocket *> &sockets, int maxEach);
 
     // Test hooks: deliver a datagram or a receive error as if it had arrived, synchronously.
     void injectDatagram(const QByteArray &bytes, const QString &senderIp, int senderPort);

@@ -16,8 +16,10 @@
 
 #include <exception>
 
+#include "console/store/UploadBatch.h"
 #include "console/store/modADO.h"
 #include "console/widgets/Inputs.h"
+#include "platform/UdpSocket.h"
 
 namespace {
 
@@ -27,6 +29,10 @@ const QString kMessageSample = QStringLiteral(
 const QString kRTAckSample = QStringLiteral(
     "姓名: 实时姓名\r\n编号: CRC-12345\r\n由服务器实时控制\r\n通道 = 0 + 1");
 const QString kNameSample0 = QStringLiteral("  智能IC卡ARM刷卡机");
+
+// Datagrams a group of uploads takes in from each socket before it is stored: terminals
+// keep one or two uploads outstanding, and a flood waits for the next group.
+constexpr int kWaitingReadsPerSocket = 8;
 
 QString versionText()
 {
@@ -40,6 +46,16 @@ frmPellix::frmPellix(const psettings::Settings &settings, QWidget *parent)
     : QMainWindow(parent), m_settings(settings)
 {
     setObjectName(QStringLiteral("frmPellix"));
+    // Each group of uploads first takes in every datagram already waiting on the
+    // controls' sockets, a few per socket, through the ordinary receive path.
+    m_uploads = new UploadBatch(this);
+    m_uploads->setIntake([this] {
+        QList<UdpSocket *> sockets;
+        sockets.reserve(Tandrel.size());
+        for (qsizetype i = 1; i < Tandrel.size(); ++i)
+            sockets.append(Tandrel.at(i)->WinsockP2P());
+        UdpSocket::readWaiting(sockets, kWaitingReadsPerSocket);
+    });
     buildLayout();
     buildMenus();
     wireWindowEventsBitgrid();
@@ -50,6 +66,9 @@ frmPellix::frmPellix(const psettings::Settings &settings, QWidget *parent)
 
 frmPellix::~frmPellix()
 {
+    // Uploads still queued are stored and acknowledged while their controls exist.
+    m_uploads->setIntake(nullptr);
+    m_uploads->flush();
     // Sockets close with their controls; the template goes too.
     qDeleteAll(Tandrel);
     Tandrel.clear();
@@ -210,6 +229,7 @@ void frmPellix::OnFormActivate()
         QDir::setCurrent(m_settings.dataDir());
 
     resetPanelInputs();
+    m_uploads->flush();
     unloadElements();
     VSGridDEV->clearRows();
 

@@ -39,6 +39,7 @@ class QTabWidget;
 class QTimer;
 class uTandrel;
 class frmDataAnalyse;
+class UploadBatch;
 
 class CardPanel;
 class BlacklistPanel;
@@ -298,8 +299,8 @@ public:
     bool fromRegisteredTerminal(int index);
     static constexpr const char *kUnregisteredSenderText =
         "已忽略未登记来源的数据（来源IP=%1，MAC=%2）";
-    // Stores the frame being handled in UDPReceive, then acknowledges it; a frame that cannot
-    // be stored is not acknowledged.
+    // Queues the frame being handled for UDPReceive; once the group it joins has committed,
+    // it is acknowledged to its sender. A frame that cannot be stored is not acknowledged.
     bool storeAndAcknowledge(int index, int RecordIndex);
     // Widgets of the panels, found by objectName (control array elements: "name_k").
     QWidget *eventWidget(const QString &name) const;
@@ -489,6 +490,7 @@ private:
 
     psettings::Settings m_settings;
     QList<uTandrel *> Tandrel; // [0] is the template
+    UploadBatch *m_uploads = nullptr; // uploads stored per pass of the event loop
     QPointer<QWidget> m_analyse; // the frmDataAnalyse
     bool m_activatePending = true;
     bool m_startedUp = false; // shown once

@@ -5,10 +5,13 @@
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QHostAddress>
+#include <QPointer>
+#include <QScopeGuard>
 
 #include "console/main_window/EventHelpers.h"
-#include "console/store/modADO.h"
+#include "console/store/UploadBatch.h"
 #include "console/widgets/Inputs.h"
+#include "platform/UdpSocket.h"
 
 void frmPellix::wireEventsUploads(uTandrel *ctl, int index)
 {
@@ -88,20 +91,56 @@ bool frmPellix::fromRegisteredTerminal(int index)
 
 // ---- records ----------------------------------------------------------------------------
 
+namespace {
+
+// Who sent an upload, taken while it is handled.
+struct Sender
+{
+    QString ip;
+    QVariant port;
+    QString mac;
+};
+
+// The acknowledgement goes to the upload's own sender, whatever the control has heard
+// since; where the control's requests go is left as it was.
+void acknowledgeTo(uTandrel &ctl, const Sender &sender, int RecordIndex)
+{
+    const UdpSocket &socket = *ctl.WinsockP2P();
+    const QString host = socket.remoteHost(), mac = ctl.remoteMac();
+    const int port = socket.remotePort();
+    const auto restore = qScopeGuard([&] {
+        ctl.setSockRemoteIP(host);
+        ctl.setSockRemotePort(port);
+        ctl.setSockRemoteMAC(mac);
+    });
+    ctl.setSockRemoteIP(sender.ip);
+    ctl.setSockRemotePort(sender.port);
+    ctl.setSockRemoteMAC(sender.mac);
+    ctl.DEVP2P_AutoGetPosRecordOK(RecordIndex);
+}
+
+} // namespace
+
 bool frmPellix::storeAndAcknowledge(int index, int RecordIndex)
 {
     uTandrel *ctl = tandrel(index);
     if (!ctl || index < 1)
         return false;
     // The terminal deletes what it sees acknowledged: a record that is not stored must not be.
-    QString why;
-    if (!InsertUDPReceive(ctl->sockUDPData().toString(), nullptr, &why)) {
-        if (index < VSGridDEV->rows())
-            VSGridDEV->setCellForeColor(index, colMessage, kColorRed);
-        showHint(QStringLiteral("第%1行设备：记录保存失败，未确认（%2）").arg(index).arg(why));
-        return false;
-    }
-    ctl->DEVP2P_AutoGetPosRecordOK(RecordIndex);
+    const Sender sender{ctl->sockRemoteIP().toString(), ctl->sockRemotePort(),
+                        ctl->sockRemoteMAC().toString()};
+    const QPointer<uTandrel> target(ctl);
+    m_uploads->enqueue(
+        ctl->sockUDPData().toString(),
+        [this, target, sender, index, RecordIndex] {
+            if (target)
+                guard([&] { acknowledgeTo(*target, sender, RecordIndex); }, index);
+        },
+        [this, index](const QString &why) {
+            if (index < VSGridDEV->rows())
+                VSGridDEV->setCellForeColor(index, colMessage, kColorRed);
+            showHint(QStringLiteral("第%1行设备：记录保存失败，未确认（%2）").arg(index).arg(why));
+        });
     return true;
 }
 

@@ -17,6 +17,7 @@
 #include <QDateTime>
 #include <QSqlDatabase>
 #include <QString>
+#include <QStringList>
 #include <QtGlobal>
 
 inline constexpr char kDBFileName[] = "Pellix.db";
@@ -45,6 +46,13 @@ void CloseDB();
 // autoID and DateStamp. Fails (and stores nothing) for a text over 255 characters.
 bool InsertUDPReceive(const QString &frameText, qint64 *newAutoID = nullptr,
                       QString *errorText = nullptr);
+
+// Frames stored together in one transaction (the insert is prepared once per opening of
+// the connection). A frame the table refuses, one over 255 characters, is left out alone:
+// (*refused)[i] says why, and is empty for a frame stored. Returns false, with the reason,
+// when the transaction does not commit: then none of them is stored.
+bool InsertUDPReceiveGroup(const QStringList &frames, QStringList *refused,
+                           QString *errorText = nullptr);
 
 // Replaces the text of one stored frame (date repair). False when no row has that id.
 bool UpdateUDPData(qint64 autoID, const QString &frameText, QString *errorText = nullptr);

@@ -1,5 +1,6 @@
 #include "console/store/modADO.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QSqlError>
@@ -7,6 +8,7 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <memory>
 #include <utility>
 
 namespace {
@@ -186,6 +188,9 @@ bool prepareSchema(QSqlDatabase &db, QString *errorText)
         return false;
     if (fk != 1)
         return fail(errorText, QStringLiteral("the SQLite engine does not enforce foreign keys"));
+    // A commit that returned is on the disk: uploads are acknowledged after it.
+    if (!exec(q, QStringLiteral("PRAGMA synchronous = FULL"), errorText))
+        return false;
 
     int version = 0;
     if (!readInt(db, QStringLiteral("PRAGMA user_version"), &version, errorText))
@@ -231,6 +236,68 @@ bool run(QSqlQuery &q, QString *errorText)
     return true;
 }
 
+// The insert of a stored frame, prepared once per opening of the connection: OpenDB and
+// CloseDB drop it, as does any failure that is not the row's own, and so does the end of
+// the application (later, QtSql's own statics are gone and it could not be freed).
+std::unique_ptr<QSqlQuery> &keptInsert()
+{
+    static std::unique_ptr<QSqlQuery> q;
+    return q;
+}
+
+void dropKeptInsert()
+{
+    keptInsert().reset();
+}
+
+QSqlQuery *frameInsert(QString *errorText)
+{
+    std::unique_ptr<QSqlQuery> &q = keptInsert();
+    if (q)
+        return q.get();
+    static const bool dropAtEnd = (qAddPostRoutine(dropKeptInsert), true);
+    Q_UNUSED(dropAtEnd);
+    q = std::make_unique<QSqlQuery>(ProgramDB());
+    if (!q->prepare(QStringLiteral("INSERT INTO UDPReceive (UDPData) VALUES (?)"))) {
+        fail(errorText, q->lastError().text());
+        q.reset();
+        return nullptr;
+    }
+    return q.get();
+}
+
+// A row the table's rules refuse (SQLite's primary result code 19, a constraint): the
+// statement is undone alone and the transaction goes on.
+bool refusedByTable(const QSqlError &e)
+{
+    bool ok = false;
+    const int code = e.nativeErrorCode().toInt(&ok);
+    return ok && (code & 0xFF) == 19;
+}
+
+// One frame through the kept insert. False with *rowRefused set when only this row is
+// refused; false without it when the statement or the connection failed.
+bool insertFrame(const QString &frameText, qint64 *newAutoID, QString *errorText,
+                 bool *rowRefused = nullptr)
+{
+    QSqlQuery *q = frameInsert(errorText);
+    if (!q)
+        return false;
+    q->bindValue(0, frameText);
+    if (q->exec()) {
+        if (newAutoID)
+            *newAutoID = q->lastInsertId().toLongLong();
+        return true;
+    }
+    const QSqlError e = q->lastError();
+    const bool refused = refusedByTable(e);
+    if (rowRefused)
+        *rowRefused = refused;
+    if (!refused)
+        keptInsert().reset();
+    return fail(errorText, e.text());
+}
+
 } // namespace
 
 QString DBFilePath(const QString &folderOrFile)
@@ -248,6 +315,7 @@ bool OpenDB(const QString &folderOrFile, QString *errorText)
                           ? QSqlDatabase::database(connection, false)
                           : QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
     // The connection held before ends here, whatever becomes of this open.
+    keptInsert().reset();
     db.close();
     if (!db.isValid())
         return fail(errorText, QStringLiteral("the SQLite driver of QtSql is not available"));
@@ -272,6 +340,7 @@ bool OpenDB(const QString &folderOrFile, QString *errorText)
 
 void CloseDB()
 {
+    keptInsert().reset();
     const QString connection = QLatin1String(kDBConnectionName);
     if (QSqlDatabase::contains(connection))
         QSqlDatabase::database(connection, false).close();
@@ -284,15 +353,33 @@ QSqlDatabase ProgramDB()
 
 bool InsertUDPReceive(const QString &frameText, qint64 *newAutoID, QString *errorText)
 {
+    return connected(errorText) && insertFrame(frameText, newAutoID, errorText);
+}
+
+bool InsertUDPReceiveGroup(const QStringList &frames, QStringList *refused, QString *errorText)
+{
+    refused->fill(QString(), frames.size());
     if (!connected(errorText))
         return false;
-    QSqlQuery q(ProgramDB());
-    q.prepare(QStringLiteral("INSERT INTO UDPReceive (UDPData) VALUES (?)"));
-    q.addBindValue(frameText);
-    if (!run(q, errorText))
-        return false;
-    if (newAutoID)
-        *newAutoID = q.lastInsertId().toLongLong();
+    QSqlDatabase db = ProgramDB();
+    if (!db.transaction())
+        return fail(errorText, db.lastError().text());
+    for (qsizetype i = 0; i < frames.size(); ++i) {
+        QString why;
+        bool rowRefused = false;
+        if (insertFrame(frames.at(i), nullptr, &why, &rowRefused))
+            continue;
+        if (!rowRefused) {
+            db.rollback();
+            return fail(errorText, why);
+        }
+        (*refused)[i] = why;
+    }
+    if (!db.commit()) {
+        const QString why = db.lastError().text();
+        db.rollback();
+        return fail(errorText, why);
+    }
     return true;
 }
 

@@ -149,7 +149,7 @@ public:
     }
 
     // Sends text from terminal `row` to the PC port of element `toRow` (default: the same
-    // row) and waits until the element has handled it.
+    // row) and waits until the element has handled it and any upload in it is stored.
     bool deliver(int row, const QString &text, int toRow = -1)
     {
         return deliverFrom(term(row), text, toRow < 0 ? row : toRow);
@@ -167,6 +167,9 @@ public:
         sender.sendText(text, testnet::controlIp(), c->sockLocalPort().toInt());
         const bool ok = QTest::qWaitFor([&] { return arrived > 0; }, 2000);
         QObject::disconnect(conn);
+        // An upload is stored (and acknowledged) once the pass of the event loop that
+        // handled it is over: let that happen before the test looks.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
         return ok;
     }
 

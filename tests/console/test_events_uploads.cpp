@@ -20,6 +20,11 @@ private slots:
     void onlyTheRegisteredSenderIsServed();
     void rowWithoutAddressComparesTheMacAlone();
     void genuineTerminalServedWhileForgedUploadsArrive();
+    void uploadsWaitingTogetherAreStoredBeforeAnyIsAcknowledged();
+    void acknowledgementGoesToTheUploadsOwnSender_data();
+    void acknowledgementGoesToTheUploadsOwnSender();
+    void refusedFrameFailsAloneInItsGroup();
+    void groupThatDoesNotCommitIsNotAcknowledged();
     void heartBeatAlwaysAnswered();
     void statusReportShownAndAcknowledgedByControl();
     void cardReport();
@@ -249,6 +254,157 @@ void TestEventsUploads::genuineTerminalServedWhileForgedUploadsArrive()
         QCOMPARE(rig.term(1).requests().at(i - 1).bytes.mid(10, 2),
                  QByteArray::fromHex(le(i, 2).remove(' ').toLatin1()));
     QVERIFY(forger.noMoreThan(0, 0));
+}
+
+namespace {
+
+// Sends every frame (terminal row, frame text, PC port of row) before the event loop runs,
+// so that all of them are waiting when it does.
+struct Waiting
+{
+    FakeTerminal *from;
+    QString text;
+    int toRow;
+};
+void sendAllAtOnce(ConsoleRig &rig, const QList<Waiting> &frames)
+{
+    for (const Waiting &w : frames)
+        w.from->sendText(w.text, testnet::controlIp(), rig.ctl(w.toRow)->sockLocalPort().toInt());
+}
+
+QList<int> acknowledgedIndexes(const FakeTerminal &term, const QString &mac)
+{
+    QList<int> out;
+    for (const RecordedRequest &r : term.requests())
+        if (r.code == 0x05 && r.bytes.left(6) == QByteArray::fromHex(mac.toLatin1()))
+            out << int(rd(r.bytes, 10, 2));
+    return out;
+}
+
+} // namespace
+
+void TestEventsUploads::uploadsWaitingTogetherAreStoredBeforeAnyIsAcknowledged()
+{
+    ConsoleRig rig(3);
+    QVERIFY(rig.ok);
+    // How many frames are stored at the moment each acknowledgement leaves (the send is
+    // logged just before it goes).
+    QList<int> storedAtAck;
+    for (int r = 1; r <= 3; ++r)
+        QObject::connect(rig.ctl(r), &uTandrel::EventDebugMe, [&](const QString &line) {
+            if (line.contains(QStringLiteral(" --> ")))
+                storedAtAck << int(storedFrames().size());
+        });
+    QList<Waiting> frames;
+    QStringList sent;
+    for (int k = 1; k <= 3; ++k) {
+        for (int r = 1; r <= 3; ++r) {
+            frames.append({&rig.term(r), frame(r, 0x05, 0xFF, accessData(10 * r + k, 1, 99, 0, 1)), r});
+            sent << frames.last().text;
+        }
+    }
+    sendAllAtOnce(rig, frames);
+
+    for (int r = 1; r <= 3; ++r) {
+        QVERIFY(rig.term(r).waitForRequests(3));
+        QVERIFY(rig.term(r).noMoreThan(3, 0));
+        // Each terminal hears its own records, in the order it sent them.
+        QCOMPARE(acknowledgedIndexes(rig.term(r), ConsoleRig::macFor(r)),
+                 (QList<int>{10 * r + 1, 10 * r + 2, 10 * r + 3}));
+        QCOMPARE(rig.fore(r, frmPellix::colMessage), kColorBlue);
+    }
+    QCOMPARE(storedAtAck, QList<int>(9, 9));
+    QStringList stored = storedFrames();
+    stored.sort();
+    sent.sort();
+    QCOMPARE(stored, sent);
+}
+
+void TestEventsUploads::acknowledgementGoesToTheUploadsOwnSender_data()
+{
+    QTest::addColumn<bool>("fromAnotherPort");
+    // A frame of another sender heard by the same control after the upload, before the
+    // group is stored: the acknowledgement still carries the upload's MAC.
+    QTest::newRow("another sender heard since") << false;
+    // The terminal's address, but not the port registered for it.
+    QTest::newRow("sent from another port") << true;
+}
+
+void TestEventsUploads::acknowledgementGoesToTheUploadsOwnSender()
+{
+    QFETCH(bool, fromAnotherPort);
+    ConsoleRig rig(1);
+    QVERIFY(rig.ok);
+    FakeTerminal otherPort(0, rig.term(1).ip());
+    FakeTerminal forger(0, testnet::address(3));
+    FakeTerminal &sender = fromAnotherPort ? otherPort : rig.term(1);
+    const QString upload = frame(1, 0x05, 0xFF, accessData(0x0506, 1, 99, 0, 1));
+    sendAllAtOnce(rig, {{&sender, upload, 1},
+                        {&forger, frame(7, 0x05, 0xFF, accessData(0x0708, 1, 99, 0, 1)), 1}});
+
+    QVERIFY(sender.waitForRequests(1));
+    QVERIFY(sender.noMoreThan(1));
+    QCOMPARE(acknowledgedIndexes(sender, ConsoleRig::macFor(1)), QList<int>{0x0506});
+    QCOMPARE(storedFrames(), QStringList{upload});
+    QVERIFY(forger.noMoreThan(0, 0));
+    if (fromAnotherPort)
+        QVERIFY(rig.term(1).noMoreThan(0, 0));
+    // Commands still go where the window points them.
+    QCOMPARE(rig.ctl(1)->WinsockP2P()->remotePort(), rig.term(1).port());
+    QCOMPARE(rig.ctl(1)->remoteMac(), ConsoleRig::macFor(1));
+}
+
+void TestEventsUploads::refusedFrameFailsAloneInItsGroup()
+{
+    ConsoleRig rig(2);
+    QVERIFY(rig.ok);
+    // 256 characters: more than UDPData holds.
+    const QString tooLong = frame(1, 0x05, 0xFF, posData(5, 1, 1234, 0, 1000, 1, 1, 1) + QByteArray(60, '\0'), 0x0A);
+    const QString good = frame(2, 0x05, 0xFF, accessData(6, 1, 99, 0, 1));
+    sendAllAtOnce(rig, {{&rig.term(1), tooLong, 1}, {&rig.term(2), good, 2}});
+
+    QVERIFY(rig.term(2).waitForRequests(1));
+    QCOMPARE(acknowledgedIndexes(rig.term(2), ConsoleRig::macFor(2)), QList<int>{6});
+    QVERIFY(rig.term(1).noMoreThan(0));
+    QCOMPARE(rig.fore(1, frmPellix::colMessage), kColorRed);
+    QCOMPARE(rig.fore(2, frmPellix::colMessage), kColorBlue);
+    QVERIFY(rig.window().txtMsg->text().startsWith(QStringLiteral("第1行设备：记录保存失败，未确认")));
+    QCOMPARE(storedFrames(), QStringList{good});
+}
+
+void TestEventsUploads::groupThatDoesNotCommitIsNotAcknowledged()
+{
+    ConsoleRig rig(2);
+    QVERIFY(rig.ok);
+    // Another connection reading the file keeps the commit from taking it over.
+    QSqlQuery(ProgramDB()).exec(QStringLiteral("PRAGMA busy_timeout = 100"));
+    const QString reader = QStringLiteral("reader");
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), reader);
+        db.setDatabaseName(ProgramDB().databaseName());
+        QVERIFY(db.open());
+        QSqlQuery hold(db);
+        QVERIFY(hold.exec(QStringLiteral("BEGIN")));
+        QVERIFY(hold.exec(QStringLiteral("SELECT count(*) FROM UDPReceive")) && hold.next());
+        const QString first = frame(1, 0x05, 0xFF, accessData(1, 1, 99, 0, 1));
+        const QString second = frame(2, 0x05, 0xFF, accessData(2, 1, 99, 0, 1));
+        sendAllAtOnce(rig, {{&rig.term(1), first, 1}, {&rig.term(2), second, 2}});
+
+        QTRY_COMPARE(rig.fore(2, frmPellix::colMessage), kColorRed);
+        QCOMPARE(rig.fore(1, frmPellix::colMessage), kColorRed);
+        QVERIFY(rig.window().txtMsg->text().contains(QStringLiteral("记录保存失败，未确认")));
+        QVERIFY(rig.term(1).noMoreThan(0));
+        QVERIFY(rig.term(2).noMoreThan(0, 0));
+        hold.finish();
+        QVERIFY(hold.exec(QStringLiteral("ROLLBACK")));
+    }
+    QSqlDatabase::removeDatabase(reader);
+    QCOMPARE(storedFrames(), QStringList{});
+
+    // The terminals send them again, and now they are stored and acknowledged.
+    QVERIFY(rig.deliver(1, frame(1, 0x05, 0xFF, accessData(1, 1, 99, 0, 1))));
+    QVERIFY(rig.term(1).waitForRequests(1));
+    QCOMPARE(storedFrames().size(), 1);
 }
 
 void TestEventsUploads::heartBeatAlwaysAnswered()
