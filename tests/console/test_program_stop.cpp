@@ -1,5 +1,7 @@
 // The console program stopped by the system: SIGTERM, SIGINT and SIGHUP close it the way
-// closing its window does, with exit status 0 and every acknowledged upload stored.
+// closing its window does, with exit status 0 and every acknowledged upload stored; killed
+// outright (SIGKILL) while terminals upload, it leaves a whole database that holds every
+// upload it acknowledged.
 
 #include <QtTest>
 
@@ -8,6 +10,8 @@
 #include <QTemporaryDir>
 
 #include <csignal>
+#include <memory>
+#include <vector>
 
 #include "console/netsetup_window/frmRavlon.h"
 #include "console/store/modADO.h"
@@ -19,11 +23,9 @@ using namespace evtest;
 
 namespace {
 
-const QString kMac = ConsoleRig::macFor(1);
-
-QString recordFrame(int recordIndex)
+QString recordFrame(int row, int recordIndex)
 {
-    return FakeTerminal::replyFrame(kMac, 0x04, 0x01, 0x05, 0xFF,
+    return FakeTerminal::replyFrame(ConsoleRig::macFor(row), 0x04, 0x01, 0x05, 0xFF,
                                     accessData(recordIndex, 1, 1000 + recordIndex, 0, 1));
 }
 
@@ -37,6 +39,83 @@ QList<int> acknowledged(const FakeTerminal &term)
     return out;
 }
 
+// The console program itself over a data folder of its own, with terminals registered, each
+// on a PC port of its own.
+class ProgramUnderTest
+{
+public:
+    explicit ProgramUnderTest(int terminals)
+    {
+        for (int i = 0; i < terminals; ++i) {
+            m_terms.push_back(std::make_unique<FakeTerminal>());
+            m_pcPorts << ConsoleRig::freePort();
+        }
+    }
+
+    FakeTerminal &term(int row) { return *m_terms.at(size_t(row - 1)); }
+    int terminals() const { return int(m_terms.size()); }
+    int pcPort(int row) const { return m_pcPorts.at(row - 1); }
+    void send(int row, int recordIndex)
+    {
+        term(row).sendText(recordFrame(row, recordIndex), testnet::controlIp(), pcPort(row));
+    }
+
+    // Registers the terminals, starts the program and waits until it has acknowledged
+    // record 1 of terminal 1: its window is up and listening.
+    void start()
+    {
+        QVERIFY(data.isValid());
+        QString why;
+        QVERIFY2(OpenDB(data.path(), &why), qPrintable(why));
+        for (int row = 1; row <= terminals(); ++row)
+            QVERIFY(ConsoleRig::addDevice(ConsoleRig::macFor(row), term(row).ip(), term(row).port(),
+                                          testnet::controlIp(), pcPort(row)));
+        CloseDB();
+
+        program.setProgram(QCoreApplication::applicationDirPath() + QStringLiteral("/Norvex_ActiveX_DEMO"));
+        program.setArguments({QStringLiteral("--data-dir"), data.path()});
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        program.setProcessEnvironment(env);
+        program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        program.start();
+        QVERIFY(program.waitForStarted(10000));
+        QElapsedTimer t;
+        t.start();
+        while (acknowledged(term(1)).isEmpty() && t.elapsed() < 20000) {
+            send(1, 1);
+            QTest::qWait(100);
+        }
+        QVERIFY(!acknowledged(term(1)).isEmpty());
+    }
+
+    // Once the program has ended: the database is whole and holds every record a terminal
+    // saw acknowledged.
+    void checkAcknowledgedStored()
+    {
+        // Acknowledgements still on their way are counted too.
+        QTest::qWait(100);
+        QString why;
+        QVERIFY2(OpenDB(data.path(), &why), qPrintable(why));
+        QSqlQuery check(ProgramDB());
+        QVERIFY(check.exec(QStringLiteral("PRAGMA integrity_check")) && check.next());
+        QCOMPARE(check.value(0).toString(), QStringLiteral("ok"));
+        const QStringList stored = storedFrames();
+        for (int row = 1; row <= terminals(); ++row)
+            for (int index : acknowledged(term(row)))
+                QVERIFY2(stored.contains(recordFrame(row, index)),
+                         qPrintable(QStringLiteral("terminal %1, record %2").arg(row).arg(index)));
+        CloseDB();
+    }
+
+    QTemporaryDir data;
+    QProcess program;
+
+private:
+    std::vector<std::unique_ptr<FakeTerminal>> m_terms;
+    QList<int> m_pcPorts;
+};
+
 } // namespace
 
 class TestProgramStop : public QObject
@@ -45,6 +124,8 @@ class TestProgramStop : public QObject
 private slots:
     void stopRequestClosesCleanly_data();
     void stopRequestClosesCleanly();
+    void killWhileUploadingLosesNoAcknowledgedRecord_data();
+    void killWhileUploadingLosesNoAcknowledgedRecord();
     // Last: the program's end cannot be undone within this process.
     void stopWhileTheSetupWindowIsOpen();
 };
@@ -60,58 +141,64 @@ void TestProgramStop::stopRequestClosesCleanly_data()
 void TestProgramStop::stopRequestClosesCleanly()
 {
     QFETCH(int, signalNumber);
-    QTemporaryDir data;
-    QVERIFY(data.isValid());
-    FakeTerminal term;
-    QVERIFY(term.isBound());
-    const int pcPort = ConsoleRig::freePort();
-    QString why;
-    QVERIFY2(OpenDB(data.path(), &why), qPrintable(why));
-    QVERIFY(ConsoleRig::addDevice(kMac, term.ip(), term.port(), testnet::controlIp(), pcPort));
-    CloseDB();
-
-    QProcess program;
-    program.setProgram(QCoreApplication::applicationDirPath() + QStringLiteral("/Norvex_ActiveX_DEMO"));
-    program.setArguments({QStringLiteral("--data-dir"), data.path()});
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    program.setProcessEnvironment(env);
-    program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    program.start();
-    QVERIFY(program.waitForStarted(10000));
-
-    // Heard from the start: the first record is acknowledged once the window is up.
-    QElapsedTimer t;
-    t.start();
-    while (acknowledged(term).isEmpty() && t.elapsed() < 20000) {
-        term.sendText(recordFrame(1), testnet::controlIp(), pcPort);
-        QTest::qWait(100);
-    }
-    QVERIFY(!acknowledged(term).isEmpty());
+    ProgramUnderTest p(1);
+    p.start();
+    if (QTest::currentTestFailed())
+        return;
     // More records, the stop request while they are still coming in.
     for (int i = 2; i <= 40; ++i)
-        term.sendText(recordFrame(i), testnet::controlIp(), pcPort);
-    QTRY_VERIFY_WITH_TIMEOUT(acknowledged(term).size() >= 10, 10000);
-    QVERIFY(::kill(pid_t(program.processId()), signalNumber) == 0);
+        p.send(1, i);
+    QTRY_VERIFY_WITH_TIMEOUT(acknowledged(p.term(1)).size() >= 10, 10000);
+    QVERIFY(::kill(pid_t(p.program.processId()), signalNumber) == 0);
 
-    QVERIFY(program.waitForFinished(20000));
-    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
-    QCOMPARE(program.exitCode(), 0);
+    QVERIFY(p.program.waitForFinished(20000));
+    QCOMPARE(p.program.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(p.program.exitCode(), 0);
 
     // Its socket is closed: the port can be bound again.
     QUdpSocket again;
-    QVERIFY(again.bind(QHostAddress(testnet::controlIp()), quint16(pcPort),
+    QVERIFY(again.bind(QHostAddress(testnet::controlIp()), quint16(p.pcPort(1)),
                        QAbstractSocket::DontShareAddress));
-    // Every record the terminal saw acknowledged is in the database, which is whole.
-    QVERIFY2(OpenDB(data.path(), &why), qPrintable(why));
-    QSqlQuery check(ProgramDB());
-    QVERIFY(check.exec(QStringLiteral("PRAGMA integrity_check")) && check.next());
-    QCOMPARE(check.value(0).toString(), QStringLiteral("ok"));
-    const QStringList stored = storedFrames();
-    const QList<int> acks = acknowledged(term);
-    for (int index : acks)
-        QVERIFY2(stored.contains(recordFrame(index)), qPrintable(QString::number(index)));
-    CloseDB();
+    p.checkAcknowledgedStored();
+}
+
+void TestProgramStop::killWhileUploadingLosesNoAcknowledgedRecord_data()
+{
+    QTest::addColumn<int>("acknowledgedBeforeKill");
+    QTest::newRow("early") << 40;
+    QTest::newRow("midway") << 200;
+    QTest::newRow("later") << 400;
+}
+
+void TestProgramStop::killWhileUploadingLosesNoAcknowledgedRecord()
+{
+    QFETCH(int, acknowledgedBeforeKill);
+    ProgramUnderTest p(4);
+    p.start();
+    if (QTest::currentTestFailed())
+        return;
+    // Every terminal keeps two records outstanding: each acknowledgement brings the next.
+    int acks = 0;
+    QList<int> next(p.terminals() + 1, 2);
+    QList<QMetaObject::Connection> links;
+    for (int row = 1; row <= p.terminals(); ++row) {
+        links << QObject::connect(&p.term(row), &FakeTerminal::requestReceived,
+                                  [&, row](const RecordedRequest &r) {
+                                      if (r.code != 0x05)
+                                          return;
+                                      ++acks;
+                                      p.send(row, next[row]++);
+                                  });
+        p.send(row, next[row]++);
+        p.send(row, next[row]++);
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(acks >= acknowledgedBeforeKill, 20000);
+    QVERIFY(::kill(pid_t(p.program.processId()), SIGKILL) == 0);
+    QVERIFY(p.program.waitForFinished(20000));
+    QCOMPARE(p.program.exitStatus(), QProcess::CrashExit);
+    for (const QMetaObject::Connection &c : links)
+        QObject::disconnect(c);
+    p.checkAcknowledgedStored();
 }
 
 void TestProgramStop::stopWhileTheSetupWindowIsOpen()
