@@ -1,6 +1,8 @@
-// Throughput of the device link control: requests framed and sent per second, and POS
-// record uploads split, parsed and dispatched per second through the real receive handler,
-// beside the floor for the same frame: its bare hex decode and the parse of its record.
+// Throughput of the device link control: requests framed and sent per second; requests
+// framed without the socket beside the floor of framing (one MD5 of the same bytes and the
+// frame's hex text); and POS record uploads split, parsed and dispatched per second through
+// the real receive handler, beside the floor for the same frame: its bare hex decode and
+// the parse of its record.
 
 #include <benchmark/benchmark.h>
 
@@ -15,8 +17,10 @@
 
 #include <unistd.h>
 
+#include "crypto/MD5.h"
 #include "link/uTandrel.h"
 #include "platform/UdpSocket.h"
+#include "protocol/Frame.h"
 
 namespace {
 
@@ -51,6 +55,45 @@ void BM_FrameAndSend(benchmark::State &state)
     state.counters["errors"] = errors;
 }
 BENCHMARK(BM_FrameAndSend)->Arg(10)->Arg(58)->Arg(267);
+
+// Framing alone: the request timed, digested and written as frame text, no socket.
+void BM_RequestFrame(benchmark::State &state)
+{
+    const QByteArray req = request(int(state.range(0)));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(wire::requestFrame(req, 1017));
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_RequestFrame)->Arg(10)->Arg(58)->Arg(267);
+
+// The floor of framing: one MD5 of the same n + 8 bytes (the digest library's own entry)
+// and the hex text of the frame they make.
+void BM_FrameFloor(benchmark::State &state)
+{
+    const QByteArray req = request(int(state.range(0)));
+    QByteArray digested = req + QByteArray::fromHex("A1B2C3D4FFFFFFFF");
+    const auto *in = reinterpret_cast<const unsigned char *>(digested.constData());
+    const qsizetype n = digested.size();
+    static const char digits[] = "0123456789ABCDEF";
+    char frame[2 * 1025 + 64];
+    for (auto _ : state) {
+        unsigned char digest[16];
+        MD5TheData(in, int32_t(n), digest);
+        char *p = frame;
+        for (qsizetype i = 0; i < n; ++i) {
+            *p++ = digits[in[i] >> 4];
+            *p++ = digits[in[i] & 0x0F];
+        }
+        for (unsigned char b : digest) {
+            *p++ = digits[b >> 4];
+            *p++ = digits[b & 0x0F];
+        }
+        benchmark::DoNotOptimize(frame);
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_FrameFloor)->Arg(10)->Arg(58)->Arg(267);
 
 void BM_PosUploadDispatch(benchmark::State &state)
 {
@@ -132,6 +175,13 @@ public:
     void Finalize() override
     {
         ConsoleReporter::Finalize();
+        for (const char *n : {"10", "58", "267"}) {
+            const double frame = rate(std::string("BM_RequestFrame/") + n),
+                         floor = rate(std::string("BM_FrameFloor/") + n);
+            if (frame > 0 && floor > 0)
+                std::printf("framing a %s-byte request: %.0f ns, MD5+hex floor %.0f ns, %.2fx the floor\n",
+                            n, 1e9 / frame, 1e9 / floor, floor / frame);
+        }
         const double path = rate("BM_PosUploadDispatch"), floor = rate("BM_PosUploadFloor");
         if (path > 0 && floor > 0)
             std::printf("POS upload receive path: %.0fk/s per core, floor %.0fk/s, %.1fx the floor\n",

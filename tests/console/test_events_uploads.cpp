@@ -25,6 +25,7 @@ private slots:
     void acknowledgementGoesToTheUploadsOwnSender();
     void refusedFrameFailsAloneInItsGroup();
     void groupThatDoesNotCommitIsNotAcknowledged();
+    void floodOnOneSocketDoesNotHoldBackTheOthers();
     void heartBeatAlwaysAnswered();
     void statusReportShownAndAcknowledgedByControl();
     void cardReport();
@@ -405,6 +406,30 @@ void TestEventsUploads::groupThatDoesNotCommitIsNotAcknowledged()
     QVERIFY(rig.deliver(1, frame(1, 0x05, 0xFF, accessData(1, 1, 99, 0, 1))));
     QVERIFY(rig.term(1).waitForRequests(1));
     QCOMPARE(storedFrames().size(), 1);
+}
+
+void TestEventsUploads::floodOnOneSocketDoesNotHoldBackTheOthers()
+{
+    ConsoleRig rig(2);
+    QVERIFY(rig.ok);
+    int storedWhenRow2Acknowledged = -1;
+    QObject::connect(rig.ctl(2), &uTandrel::EventDebugMe, [&](const QString &line) {
+        if (line.contains(QStringLiteral(" --> ")))
+            storedWhenRow2Acknowledged = int(storedFrames().size());
+    });
+    constexpr int kFlood = 150;
+    QList<Waiting> frames;
+    for (int k = 1; k <= kFlood; ++k)
+        frames.append({&rig.term(1), frame(1, 0x05, 0xFF, accessData(k, 1, 99, 0, 1)), 1});
+    frames.append({&rig.term(2), frame(2, 0x05, 0xFF, accessData(7, 1, 99, 0, 1)), 2});
+    sendAllAtOnce(rig, frames);
+
+    QVERIFY(rig.term(1).waitForRequests(kFlood, 10000));
+    QVERIFY(rig.term(2).waitForRequests(1));
+    // Terminal 2's record went out with one of the first groups, not after the flood.
+    QVERIFY2(storedWhenRow2Acknowledged > 0 && storedWhenRow2Acknowledged < kFlood / 2,
+             qPrintable(QString::number(storedWhenRow2Acknowledged)));
+    QCOMPARE(storedFrames().size(), kFlood + 1);
 }
 
 void TestEventsUploads::heartBeatAlwaysAnswered()

@@ -1,0 +1,457 @@
+// Console ingest measured from outside, as users run it: the console program itself
+// (offscreen) over a data folder of its own with N registered terminals, and N terminals
+// on loopback, each keeping two POS uploads outstanding. Uploads stored and acknowledged
+// per second stand beside bare SQLite inserts of the same frames into the same table at the
+// same durability, one row per transaction; console and bare chunks alternate, so that
+// disk noise hits both. With 1000 terminals it also times the start-up (until every port is
+// bound) and reads the program's peak resident memory.
+//
+//   bench_ingest [--terminals 10,100,1000] [--rounds 5] [--seconds 1.0]
+// The data folders go under $PELLIX_BENCH_DIR, else the temporary folder: put them on the
+// disk, not on tmpfs, for the on-disk figure (the first line says which it is).
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QSet>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/epoll.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/vfs.h>
+#include <unistd.h>
+
+#include "console/store/modADO.h"
+
+namespace {
+
+constexpr char kTerminalIp[] = "127.0.0.2";
+constexpr char kPcIp[] = "127.0.0.1";
+constexpr int kOutstanding = 2;
+
+[[noreturn]] void die(const QString &why)
+{
+    std::fprintf(stderr, "bench_ingest: %s\n", qPrintable(why));
+    std::exit(1);
+}
+
+double seconds(const QElapsedTimer &t)
+{
+    return double(t.nsecsElapsed()) / 1e9;
+}
+
+// ---- terminals -------------------------------------------------------------------------
+
+QString macOf(int i)
+{
+    return QStringLiteral("0A1B2C%1").arg(i, 6, 16, QLatin1Char('0')).toUpper();
+}
+
+// A POS record upload of terminal i with record index k: 136 characters.
+QByteArray uploadFrame(int i, int k)
+{
+    const QByteArray index = QByteArray::number(((k & 0xFF) << 8) | ((k >> 8) & 0xFF), 16)
+                                 .toUpper()
+                                 .rightJustified(4, '0');
+    return "HEAD7C" + macOf(i).toLatin1() + "0A0105FF" + index
+           + "01D20400001906" "0E021C1D800300102700000700000005002A00" + QByteArray(48, '0')
+           + "00TAIL";
+}
+
+struct Terminal
+{
+    int fd = -1;
+    int port = 0;
+    int next = 0;              // record index of the next upload
+    std::vector<int> waiting;  // record indexes sent and not yet acknowledged
+};
+
+class Terminals
+{
+public:
+    explicit Terminals(int n);
+    ~Terminals();
+    int size() const { return int(m_terms.size()); }
+    int port(int i) const { return m_terms[size_t(i)].port; }
+    void setPcPorts(const QList<int> &pcPorts) { m_pcPorts = pcPorts; }
+    // Every terminal uploads for `duration` seconds, two outstanding, until all are
+    // acknowledged. Returns the acknowledgements and sets *elapsed to the time they took.
+    long long run(double duration, double *elapsed);
+
+private:
+    void send(int i);
+    bool take(int i, const char *data, ssize_t size);
+
+    std::vector<Terminal> m_terms;
+    QList<int> m_pcPorts;
+    int m_epoll = -1;
+    long long m_wrongAcks = 0;
+};
+
+Terminals::Terminals(int n) : m_terms(size_t(n))
+{
+    m_epoll = epoll_create1(0);
+    for (int i = 0; i < n; ++i) {
+        Terminal &t = m_terms[size_t(i)];
+        t.fd = socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        inet_pton(AF_INET, kTerminalIp, &a.sin_addr);
+        socklen_t len = sizeof a;
+        if (t.fd < 0 || bind(t.fd, reinterpret_cast<sockaddr *>(&a), len) != 0
+            || getsockname(t.fd, reinterpret_cast<sockaddr *>(&a), &len) != 0)
+            die(QStringLiteral("cannot bind terminal %1 on %2").arg(i).arg(QLatin1String(kTerminalIp)));
+        t.port = ntohs(a.sin_port);
+        epoll_event ev{};
+        ev.events = EPOLLIN;
+        ev.data.u32 = uint32_t(i);
+        epoll_ctl(m_epoll, EPOLL_CTL_ADD, t.fd, &ev);
+    }
+}
+
+Terminals::~Terminals()
+{
+    for (const Terminal &t : m_terms)
+        close(t.fd);
+    close(m_epoll);
+}
+
+void Terminals::send(int i)
+{
+    Terminal &t = m_terms[size_t(i)];
+    const int k = t.next;
+    t.next = (t.next + 1) & 0xFFFF;
+    const QByteArray f = uploadFrame(i, k);
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(quint16(m_pcPorts.at(i)));
+    inet_pton(AF_INET, kPcIp, &to.sin_addr);
+    if (sendto(t.fd, f.constData(), size_t(f.size()), 0, reinterpret_cast<sockaddr *>(&to), sizeof to)
+        != f.size())
+        die(QStringLiteral("terminal %1 cannot send").arg(i));
+    t.waiting.push_back(k);
+}
+
+// An acknowledgement: "HEAD", length, MAC, FF FF, 05, 00, the record index (little-endian).
+bool Terminals::take(int i, const char *data, ssize_t size)
+{
+    const QByteArray f = QByteArray::fromRawData(data, size);
+    if (size < 30 || !f.startsWith("HEAD") || f.mid(22, 2) != "05"
+        || f.mid(6, 12) != macOf(i).toLatin1())
+        return false;
+    bool ok = false;
+    const int k = (f.mid(28, 2) + f.mid(26, 2)).toInt(&ok, 16);
+    Terminal &t = m_terms[size_t(i)];
+    const auto it = std::find(t.waiting.begin(), t.waiting.end(), k);
+    if (!ok || it == t.waiting.end())
+        return false;
+    t.waiting.erase(it);
+    return true;
+}
+
+long long Terminals::run(double duration, double *elapsed)
+{
+    QElapsedTimer clock;
+    clock.start();
+    for (int i = 0; i < size(); ++i)
+        for (int k = 0; k < kOutstanding; ++k)
+            send(i);
+    long long acks = 0, outstanding = qint64(size()) * kOutstanding;
+    double last = 0;
+    std::vector<epoll_event> events(m_terms.size());
+    char buffer[2048];
+    while (outstanding > 0) {
+        const int n = epoll_wait(m_epoll, events.data(), int(events.size()), 10000);
+        if (n <= 0)
+            die(QStringLiteral("%1 uploads got no acknowledgement within 10 s").arg(outstanding));
+        const bool more = seconds(clock) < duration;
+        for (int e = 0; e < n; ++e) {
+            const int i = int(events[size_t(e)].data.u32);
+            ssize_t got;
+            while ((got = recv(m_terms[size_t(i)].fd, buffer, sizeof buffer, 0)) > 0) {
+                if (!take(i, buffer, got)) {
+                    ++m_wrongAcks;
+                    continue;
+                }
+                ++acks;
+                --outstanding;
+                if (more) {
+                    send(i);
+                    ++outstanding;
+                }
+            }
+        }
+        last = seconds(clock);
+    }
+    if (m_wrongAcks > 0)
+        die(QStringLiteral("%1 datagrams were no acknowledgement of an upload outstanding").arg(m_wrongAcks));
+    *elapsed = last;
+    return acks;
+}
+
+// ---- the console program ------------------------------------------------------------------
+
+// Free ports on the PC address, one per terminal (held only while they are picked).
+QList<int> freePcPorts(int n)
+{
+    std::vector<int> fds;
+    QList<int> ports;
+    for (int i = 0; i < n; ++i) {
+        const int fd = socket(AF_INET, SOCK_DGRAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        inet_pton(AF_INET, kPcIp, &a.sin_addr);
+        socklen_t len = sizeof a;
+        if (fd < 0 || bind(fd, reinterpret_cast<sockaddr *>(&a), len) != 0
+            || getsockname(fd, reinterpret_cast<sockaddr *>(&a), &len) != 0)
+            die(QStringLiteral("no free port on %1").arg(QLatin1String(kPcIp)));
+        fds.push_back(fd);
+        ports << ntohs(a.sin_port);
+    }
+    for (int fd : fds)
+        close(fd);
+    return ports;
+}
+
+void registerTerminals(const QString &dataDir, const Terminals &terms, const QList<int> &pcPorts)
+{
+    QString why;
+    if (!OpenDB(dataDir, &why))
+        die(why);
+    QSqlDatabase db = ProgramDB();
+    db.transaction();
+    QSqlQuery q(db);
+    q.prepare(QStringLiteral("INSERT INTO App_Device (MAC, IP, Port, PCIP, PCPort, Status) "
+                             "VALUES (?, ?, ?, ?, ?, 0)"));
+    for (int i = 0; i < terms.size(); ++i) {
+        q.addBindValue(macOf(i));
+        q.addBindValue(QString::fromLatin1(kTerminalIp));
+        q.addBindValue(terms.port(i));
+        q.addBindValue(QString::fromLatin1(kPcIp));
+        q.addBindValue(pcPorts.at(i));
+        if (!q.exec())
+            die(q.lastError().text());
+    }
+    db.commit();
+    CloseDB();
+}
+
+// The UDP ports bound on the PC address, from the kernel's table.
+QSet<int> boundPcPorts()
+{
+    QFile f(QStringLiteral("/proc/net/udp"));
+    QSet<int> ports;
+    if (!f.open(QIODevice::ReadOnly))
+        return ports;
+    const QList<QByteArray> lines = f.readAll().split('\n');
+    for (const QByteArray &line : lines) {
+        const QList<QByteArray> cols = line.simplified().split(' ');
+        if (cols.size() < 2 || !cols.at(1).startsWith("0100007F:"))
+            continue;
+        ports.insert(cols.at(1).mid(9).toInt(nullptr, 16));
+    }
+    return ports;
+}
+
+long long peakRssKiB(qint64 pid)
+{
+    QFile f(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : f.readAll().split('\n'))
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
+    return -1;
+}
+
+// Starts the program and waits until every PC port is bound; returns the time it took.
+double startProgram(QProcess &program, const QString &dataDir, const QList<int> &pcPorts)
+{
+    program.setProgram(QStringLiteral(NORVEX_PROGRAM));
+    program.setArguments({QStringLiteral("--data-dir"), dataDir});
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    program.setProcessEnvironment(env);
+    program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    program.setStandardOutputFile(QProcess::nullDevice());
+    QElapsedTimer clock;
+    clock.start();
+    program.start();
+    if (!program.waitForStarted(10000))
+        die(QStringLiteral("cannot start %1").arg(program.program()));
+    const QSet<int> wanted(pcPorts.begin(), pcPorts.end());
+    while (!boundPcPorts().contains(wanted)) {
+        if (seconds(clock) > 30 || program.state() != QProcess::Running)
+            die(QStringLiteral("the console did not bind all %1 ports").arg(wanted.size()));
+        QThread::usleep(1000);
+    }
+    return seconds(clock);
+}
+
+void stopProgram(QProcess &program)
+{
+    ::kill(pid_t(program.processId()), SIGTERM);
+    if (!program.waitForFinished(30000) || program.exitCode() != 0)
+        die(QStringLiteral("the console did not end cleanly"));
+}
+
+long long storedFrames(const QString &file)
+{
+    QString why;
+    if (!OpenDB(file, &why))
+        die(why);
+    QSqlQuery q(ProgramDB());
+    const long long n = q.exec(QStringLiteral("SELECT count(*) FROM UDPReceive")) && q.next()
+                            ? q.value(0).toLongLong()
+                            : -1;
+    q.finish();
+    CloseDB();
+    return n;
+}
+
+// ---- bare SQLite -------------------------------------------------------------------------
+
+// The same frames into the same table of a database of the same schema and durability,
+// one row per transaction, the insert prepared once. Returns the rows; *elapsed their time.
+long long bareInserts(const QString &file, int terminals, double duration, double *elapsed)
+{
+    QString why;
+    if (!OpenDB(file, &why))
+        die(why);
+    long long rows = 0;
+    {
+        QSqlQuery q(ProgramDB());
+        q.prepare(QStringLiteral("INSERT INTO UDPReceive (UDPData) VALUES (?)"));
+        QElapsedTimer clock;
+        clock.start();
+        while (seconds(clock) < duration) {
+            q.bindValue(0, QString::fromLatin1(uploadFrame(int(rows % terminals), int(rows & 0xFFFF))));
+            if (!q.exec())
+                die(q.lastError().text());
+            ++rows;
+        }
+        *elapsed = seconds(clock);
+    }
+    CloseDB();
+    return rows;
+}
+
+// ---- the run -------------------------------------------------------------------------------
+
+struct Options
+{
+    QList<int> terminals{10, 100, 1000};
+    int rounds = 5;
+    double seconds = 1.0;
+};
+
+Options options(const QStringList &args)
+{
+    Options o;
+    for (qsizetype i = 1; i + 1 < args.size(); i += 2) {
+        if (args.at(i) == QLatin1String("--terminals")) {
+            o.terminals.clear();
+            for (const QString &n : args.at(i + 1).split(QLatin1Char(',')))
+                o.terminals << n.toInt();
+        } else if (args.at(i) == QLatin1String("--rounds")) {
+            o.rounds = qMax(1, args.at(i + 1).toInt());
+        } else if (args.at(i) == QLatin1String("--seconds")) {
+            o.seconds = qMax(0.1, args.at(i + 1).toDouble());
+        }
+    }
+    return o;
+}
+
+void ingest(const QString &base, int n, const Options &o)
+{
+    QTemporaryDir dir(base + QStringLiteral("/bench_ingest-XXXXXX"));
+    if (!dir.isValid())
+        die(QStringLiteral("cannot make a folder under %1").arg(base));
+    const QString dataDir = dir.filePath(QStringLiteral("data"));
+    const QString bareFile = dir.filePath(QStringLiteral("bare.db"));
+    Terminals terms(n);
+    const QList<int> pcPorts = freePcPorts(n);
+    terms.setPcPorts(pcPorts);
+    registerTerminals(dataDir, terms, pcPorts);
+
+    QProcess program;
+    const double startup = startProgram(program, dataDir, pcPorts);
+    const long long rss = peakRssKiB(program.processId());
+    if (n == 1000)
+        std::printf("start-up with %d registered terminals: %.2f s until every port is bound, "
+                    "peak RSS %.0f MiB\n", n, startup, double(rss) / 1024);
+
+    double t = 0, consoleTime = 0, bareTime = 0;
+    long long acks = terms.run(0.3, &t), consoleRows = 0, bareRows = 0;
+    double low = 1e300, high = 0;
+    for (int r = 0; r < o.rounds; ++r) {
+        double ct = 0, bt = 0;
+        const long long c = terms.run(o.seconds, &ct);
+        const long long b = bareInserts(bareFile, n, o.seconds, &bt);
+        acks += c;
+        consoleRows += c;
+        consoleTime += ct;
+        bareRows += b;
+        bareTime += bt;
+        const double ratio = (double(c) / ct) / (double(b) / bt);
+        low = std::min(low, ratio);
+        high = std::max(high, ratio);
+    }
+    stopProgram(program);
+    const long long stored = storedFrames(dataDir);
+    if (stored < acks)
+        die(QStringLiteral("%1 uploads acknowledged, only %2 stored").arg(acks).arg(stored));
+    const double console = double(consoleRows) / consoleTime, bare = double(bareRows) / bareTime;
+    std::printf("console ingest, %d terminals: %.0f uploads/s stored and acknowledged, bare SQLite "
+                "%.0f rows/s one per transaction: %.2fx (rounds %.2fx-%.2fx)\n",
+                n, console, bare, console / bare, low, high);
+    std::fflush(stdout);
+}
+
+// The open-file limit as high as allowed: the console and the terminals hold a socket each.
+void raiseFileLimit(int need)
+{
+    rlimit l{};
+    getrlimit(RLIMIT_NOFILE, &l);
+    l.rlim_cur = l.rlim_max;
+    setrlimit(RLIMIT_NOFILE, &l);
+    if (l.rlim_cur != RLIM_INFINITY && l.rlim_cur < rlim_t(need))
+        die(QStringLiteral("the open-file limit (%1) is below the %2 this run needs")
+                .arg(qulonglong(l.rlim_cur)).arg(need));
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    const Options o = options(app.arguments());
+    const QString base = qEnvironmentVariable("PELLIX_BENCH_DIR", QDir::tempPath());
+    struct statfs fs{};
+    const bool onTmpfs = statfs(QFile::encodeName(base).constData(), &fs) == 0
+                         && fs.f_type == 0x01021994; // TMPFS_MAGIC
+    std::printf("console ingest: data folders under %s (%s)\n", qPrintable(base),
+                onTmpfs ? "tmpfs: not the on-disk figure" : "on disk");
+    int most = 0;
+    for (int n : o.terminals)
+        most = std::max(most, n);
+    raiseFileLimit(most + 200);
+    for (int n : o.terminals)
+        if (n > 0)
+            ingest(base, n, o);
+    return 0;
+}
