@@ -15,6 +15,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QSet>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -43,9 +44,16 @@ constexpr char kTerminalIp[] = "127.0.0.2";
 constexpr char kPcIp[] = "127.0.0.1";
 constexpr int kOutstanding = 2;
 
+// The console program under measurement, ended with the bench whatever happens.
+QProcess *g_program = nullptr;
+
 [[noreturn]] void die(const QString &why)
 {
     std::fprintf(stderr, "bench_ingest: %s\n", qPrintable(why));
+    if (g_program && g_program->state() != QProcess::NotRunning) {
+        g_program->kill();
+        g_program->waitForFinished(10000);
+    }
     std::exit(1);
 }
 
@@ -95,6 +103,8 @@ public:
 private:
     void send(int i);
     bool take(int i, const char *data, ssize_t size);
+    // The uploads still waiting for their acknowledgement, as terminal/record pairs.
+    QString waitingText() const;
 
     std::vector<Terminal> m_terms;
     QList<int> m_pcPorts;
@@ -163,6 +173,15 @@ bool Terminals::take(int i, const char *data, ssize_t size)
     return true;
 }
 
+QString Terminals::waitingText() const
+{
+    QStringList which;
+    for (int i = 0; i < size(); ++i)
+        for (int k : m_terms[size_t(i)].waiting)
+            which << QStringLiteral("%1/%2").arg(i).arg(k);
+    return which.join(QLatin1Char(' '));
+}
+
 long long Terminals::run(double duration, double *elapsed)
 {
     QElapsedTimer clock;
@@ -177,7 +196,9 @@ long long Terminals::run(double duration, double *elapsed)
     while (outstanding > 0) {
         const int n = epoll_wait(m_epoll, events.data(), int(events.size()), 10000);
         if (n <= 0)
-            die(QStringLiteral("%1 uploads got no acknowledgement within 10 s").arg(outstanding));
+            die(QStringLiteral("%1 uploads got no acknowledgement within 10 s (terminal/record: %2)")
+                    .arg(outstanding)
+                    .arg(waitingText()));
         const bool more = seconds(clock) < duration;
         for (int e = 0; e < n; ++e) {
             const int i = int(events[size_t(e)].data.u32);
@@ -389,6 +410,8 @@ void ingest(const QString &base, int n, const Options &o)
     registerTerminals(dataDir, terms, pcPorts);
 
     QProcess program;
+    g_program = &program;
+    const auto forget = qScopeGuard([] { g_program = nullptr; });
     const double startup = startProgram(program, dataDir, pcPorts);
     const long long rss = peakRssKiB(program.processId());
     if (n == 1000)

@@ -288,31 +288,50 @@ void UdpSocket::deliverError(const SocketError &error)
 
 void UdpSocket::onReadyRead()
 {
-    readDatagrams(kReadsPerPass);
+    if (m_reading || readDatagrams(kReadsPerPass) > 0)
+        return;
+    // A notice with nothing waiting: readWaiting took the datagram before the event loop
+    // got to its notice. QUdpSocket then lets the next datagram pass without a notice until
+    // the socket is read, so read once now; whatever arrived meanwhile is delivered.
+    QPointer<UdpSocket> self(this);
+    QPointer<QUdpSocket> sock(m_socket);
+    if (!sock)
+        return;
+    m_reading = true;
+    takeDatagram(*sock, kLargestDatagram, false);
+    if (self)
+        m_reading = false;
 }
 
-void UdpSocket::readDatagrams(int max)
+bool UdpSocket::takeDatagram(QUdpSocket &sock, qint64 maxSize, bool reportRefused)
+{
+    const QNetworkDatagram d = sock.receiveDatagram(maxSize);
+    if (!d.isValid()) {
+        if (reportRefused && sock.error() == QAbstractSocket::ConnectionRefusedError)
+            deliverError(lastSocketError());
+        return false;
+    }
+    if (keep(d))
+        deliver(d.data(), dotted(d.senderAddress()), d.senderPort());
+    return true;
+}
+
+int UdpSocket::readDatagrams(int max)
 {
     if (m_reading)
-        return; // a handler that spins the event loop must not re-enter
+        return 0; // a handler that spins the event loop must not re-enter
     m_reading = true;
     QPointer<UdpSocket> self(this);
     QPointer<QUdpSocket> sock(m_socket);
     // Bounded: a flood on one socket leaves the rest of the event loop its turn; what is
     // left raises readyRead again.
-    for (int n = 0; n < max && self && sock && sock == m_socket && sock->hasPendingDatagrams();
-         ++n) {
-        const QNetworkDatagram d = sock->receiveDatagram();
-        if (!d.isValid()) {
-            if (sock->error() == QAbstractSocket::ConnectionRefusedError)
-                deliverError(lastSocketError());
-            break;
-        }
-        if (keep(d))
-            deliver(d.data(), dotted(d.senderAddress()), d.senderPort());
-    }
+    int n = 0;
+    while (n < max && self && sock && sock == m_socket && sock->hasPendingDatagrams()
+           && takeDatagram(*sock, -1, true))
+        ++n;
     if (self)
         m_reading = false;
+    return n;
 }
 
 void UdpSocket::readWaiting(const QList<UdpSocket *> &sockets, int maxEach)

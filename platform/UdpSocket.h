@@ -80,8 +80,9 @@ public:
 
     // Datagrams handed over per readyRead, at most.
     static constexpr int kReadsPerPass = 64;
-    // Delivers, as their arrival would, up to max datagrams waiting on this socket.
-    void readDatagrams(int max);
+    // Delivers, as their arrival would, up to max datagrams waiting on this socket; returns
+    // how many were read.
+    int readDatagrams(int max);
     // The same for every socket of the list that has datagrams waiting, in list order: for a
     // host that takes in all that has arrived before it acts on it.
     static void readWaiting(const QList<UdpSocket *> &sockets, int maxEach);
@@ -95,6 +96,10 @@ signals:
 
 private:
     void onReadyRead();
+    // Reads one datagram (maxSize -1: whatever size it has) and delivers it when kept; false
+    // when none was read, after delivering a refused connection if asked to.
+    bool takeDatagram(QUdpSocket &sock, qint64 maxSize, bool reportRefused);
+    static constexpr qint64 kLargestDatagram = 65536;
     void onErrorOccurred();
     void deliver(const QByteArray &bytes, const QString &ip, int port);
     void deliverError(const SocketError &error);

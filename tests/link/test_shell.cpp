@@ -2,6 +2,7 @@
 // binding, the timer, CheckIPFormat and the plain properties.
 
 #include <QHostAddress>
+#include <QSocketNotifier>
 #include <QTest>
 #include <QUdpSocket>
 
@@ -42,6 +43,30 @@ private slots:
         rig.ctl.setSockRemoteMAC(QStringLiteral("A0A0A0A0A0A0"));
         QCOMPARE(rig.ctl.sockRemoteMAC().toString(), QStringLiteral("A0A0A0A0A0A0"));
         QCOMPARE(rig.ctl.remoteMac(), QStringLiteral("A0A0A0A0A0A0"));
+    }
+
+    void datagramTakenAheadOfItsNoticeLeavesTheSocketListening()
+    {
+        LinkRig rig;
+        QVERIFY(rig.bound);
+        const QString frame = LinkRig::reply(0x99, 0xFF, "");
+        // A host takes the datagram in before the event loop gets to its notice...
+        rig.term.sendText(frame, testnet::controlIp(), rig.port());
+        UdpSocket::readWaiting({rig.ctl.WinsockP2P()}, 8);
+        QCOMPARE(rig.arrived, 1);
+        // ...and the notice comes all the same, with nothing left to read.
+        QSocketNotifier *notice = nullptr;
+        for (QSocketNotifier *n : rig.ctl.WinsockP2P()->findChildren<QSocketNotifier *>())
+            if (n->type() == QSocketNotifier::Read)
+                notice = n;
+        QVERIFY(notice);
+        QEvent act(QEvent::SockAct);
+        QCoreApplication::sendEvent(notice, &act);
+        QCOMPARE(rig.arrived, 1);
+        // Every later datagram is still heard.
+        for (int i = 2; i <= 3; ++i)
+            QVERIFY(rig.deliver(frame));
+        QCOMPARE(rig.arrived, 3);
     }
 
     void bindRefusals()
