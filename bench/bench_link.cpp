@@ -1,6 +1,6 @@
-// Throughput of the device link control: requests framed and sent per second; requests
-// framed without the socket beside the floor of framing (one MD5 of the same bytes and the
-// frame's hex text); and POS record uploads split, parsed and dispatched per second through
+// Throughput of the device link control: requests framed and sent per second; the time to
+// frame a request without the socket beside the floor of framing (one MD5 of the same bytes
+// and the frame's hex text); and POS record uploads split, parsed and dispatched per second through
 // the real receive handler, beside the floor for the same frame: its bare hex decode and
 // the parse of its record.
 
@@ -10,6 +10,7 @@
 #include <QHostAddress>
 #include <QUdpSocket>
 
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -56,44 +57,53 @@ void BM_FrameAndSend(benchmark::State &state)
 }
 BENCHMARK(BM_FrameAndSend)->Arg(10)->Arg(58)->Arg(267);
 
-// Framing alone: the request timed, digested and written as frame text, no socket.
-void BM_RequestFrame(benchmark::State &state)
+// The floor of framing: one MD5 of the n + 8 digested bytes (the digest library's own
+// entry) and the hex text of the frame they make.
+void frameFloor(const unsigned char *in, qsizetype n, char *frame)
 {
-    const QByteArray req = request(int(state.range(0)));
-    for (auto _ : state)
-        benchmark::DoNotOptimize(wire::requestFrame(req, 1017));
-    state.SetItemsProcessed(state.iterations());
-}
-BENCHMARK(BM_RequestFrame)->Arg(10)->Arg(58)->Arg(267);
-
-// The floor of framing: one MD5 of the same n + 8 bytes (the digest library's own entry)
-// and the hex text of the frame they make.
-void BM_FrameFloor(benchmark::State &state)
-{
-    const QByteArray req = request(int(state.range(0)));
-    QByteArray digested = req + QByteArray::fromHex("A1B2C3D4FFFFFFFF");
-    const auto *in = reinterpret_cast<const unsigned char *>(digested.constData());
-    const qsizetype n = digested.size();
     static const char digits[] = "0123456789ABCDEF";
-    char frame[2 * 1025 + 64];
-    for (auto _ : state) {
-        unsigned char digest[16];
-        MD5TheData(in, int32_t(n), digest);
-        char *p = frame;
-        for (qsizetype i = 0; i < n; ++i) {
-            *p++ = digits[in[i] >> 4];
-            *p++ = digits[in[i] & 0x0F];
-        }
-        for (unsigned char b : digest) {
-            *p++ = digits[b >> 4];
-            *p++ = digits[b & 0x0F];
-        }
-        benchmark::DoNotOptimize(frame);
-        benchmark::ClobberMemory();
+    unsigned char digest[16];
+    MD5TheData(in, int32_t(n), digest);
+    char *p = frame;
+    for (qsizetype i = 0; i < n; ++i) {
+        *p++ = digits[in[i] >> 4];
+        *p++ = digits[in[i] & 0x0F];
     }
-    state.SetItemsProcessed(state.iterations());
+    for (unsigned char b : digest) {
+        *p++ = digits[b >> 4];
+        *p++ = digits[b & 0x0F];
+    }
 }
-BENCHMARK(BM_FrameFloor)->Arg(10)->Arg(58)->Arg(267);
+
+// Framing alone (the request timed, digested and written as frame text, no socket) and its
+// floor, in alternating chunks so that load on the machine hits both.
+void BM_FramingAgainstFloor(benchmark::State &state)
+{
+    using Clock = std::chrono::steady_clock;
+    constexpr int kChunk = 64;
+    const QByteArray req = request(int(state.range(0)));
+    const QByteArray digested = req + QByteArray::fromHex("A1B2C3D4FFFFFFFF");
+    const auto *in = reinterpret_cast<const unsigned char *>(digested.constData());
+    char frame[2 * 1025 + 64];
+    Clock::duration framing{}, floor{};
+    for (auto _ : state) {
+        const Clock::time_point t0 = Clock::now();
+        for (int i = 0; i < kChunk; ++i)
+            benchmark::DoNotOptimize(wire::requestFrame(req, 1017));
+        const Clock::time_point t1 = Clock::now();
+        for (int i = 0; i < kChunk; ++i) {
+            frameFloor(in, digested.size(), frame);
+            benchmark::DoNotOptimize(frame);
+            benchmark::ClobberMemory();
+        }
+        framing += t1 - t0;
+        floor += Clock::now() - t1;
+    }
+    const double runs = double(state.iterations()) * kChunk;
+    state.counters["frame_ns"] = std::chrono::duration<double, std::nano>(framing).count() / runs;
+    state.counters["floor_ns"] = std::chrono::duration<double, std::nano>(floor).count() / runs;
+}
+BENCHMARK(BM_FramingAgainstFloor)->Arg(10)->Arg(58)->Arg(267);
 
 void BM_PosUploadDispatch(benchmark::State &state)
 {
@@ -166,23 +176,25 @@ public:
     void ReportRuns(const std::vector<Run> &runs) override
     {
         ConsoleReporter::ReportRuns(runs);
-        for (const Run &run : runs) {
-            const auto it = run.counters.find("items_per_second");
-            if (it != run.counters.end())
-                m_rates[run.benchmark_name()] = it->second.value;
-        }
+        for (const Run &run : runs)
+            for (const char *counter : {"items_per_second", "frame_ns", "floor_ns"}) {
+                const auto it = run.counters.find(counter);
+                if (it != run.counters.end())
+                    m_rates[run.benchmark_name() + ":" + counter] = it->second.value;
+            }
     }
     void Finalize() override
     {
         ConsoleReporter::Finalize();
         for (const char *n : {"10", "58", "267"}) {
-            const double frame = rate(std::string("BM_RequestFrame/") + n),
-                         floor = rate(std::string("BM_FrameFloor/") + n);
+            const std::string name = std::string("BM_FramingAgainstFloor/") + n;
+            const double frame = rate(name, "frame_ns"), floor = rate(name, "floor_ns");
             if (frame > 0 && floor > 0)
                 std::printf("framing a %s-byte request: %.0f ns, MD5+hex floor %.0f ns, %.2fx the floor\n",
-                            n, 1e9 / frame, 1e9 / floor, floor / frame);
+                            n, frame, floor, frame / floor);
         }
-        const double path = rate("BM_PosUploadDispatch"), floor = rate("BM_PosUploadFloor");
+        const double path = rate("BM_PosUploadDispatch", "items_per_second"),
+                     floor = rate("BM_PosUploadFloor", "items_per_second");
         if (path > 0 && floor > 0)
             std::printf("POS upload receive path: %.0fk/s per core, floor %.0fk/s, %.1fx the floor\n",
                         path / 1e3, floor / 1e3, floor / path);
@@ -190,10 +202,10 @@ public:
 
 private:
     // The median of repeated runs (--benchmark_repetitions) where there is one.
-    double rate(const std::string &name)
+    double rate(const std::string &name, const char *counter)
     {
-        const auto median = m_rates.find(name + "_median");
-        return median != m_rates.end() ? median->second : m_rates[name];
+        const auto median = m_rates.find(name + "_median:" + counter);
+        return median != m_rates.end() ? median->second : m_rates[name + ":" + counter];
     }
 
     std::map<std::string, double> m_rates;
