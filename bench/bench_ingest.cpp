@@ -445,16 +445,16 @@ void ingest(const QString &base, int n, const Options &o)
     std::fflush(stdout);
 }
 
-// The open-file limit as high as allowed: the console and the terminals hold a socket each.
-void raiseFileLimit(int need)
+// The open-file limit raised as far as allowed (the console and the terminals hold a socket
+// each, and the console inherits it); returns it.
+rlim_t raiseFileLimit()
 {
     rlimit l{};
     getrlimit(RLIMIT_NOFILE, &l);
     l.rlim_cur = l.rlim_max;
     setrlimit(RLIMIT_NOFILE, &l);
-    if (l.rlim_cur != RLIM_INFINITY && l.rlim_cur < rlim_t(need))
-        die(QStringLiteral("the open-file limit (%1) is below the %2 this run needs")
-                .arg(qulonglong(l.rlim_cur)).arg(need));
+    getrlimit(RLIMIT_NOFILE, &l);
+    return l.rlim_cur;
 }
 
 } // namespace
@@ -469,12 +469,16 @@ int main(int argc, char **argv)
                          && fs.f_type == 0x01021994; // TMPFS_MAGIC
     std::printf("console ingest: data folders under %s (%s)\n", qPrintable(base),
                 onTmpfs ? "tmpfs: not the on-disk figure" : "on disk");
-    int most = 0;
-    for (int n : o.terminals)
-        most = std::max(most, n);
-    raiseFileLimit(most + 200);
-    for (int n : o.terminals)
-        if (n > 0)
-            ingest(base, n, o);
+    const rlim_t files = raiseFileLimit();
+    for (int n : o.terminals) {
+        if (n <= 0)
+            continue;
+        if (files != RLIM_INFINITY && files < rlim_t(n) + 200) {
+            std::printf("console ingest, %d terminals: skipped, the open-file limit is %llu\n", n,
+                        static_cast<unsigned long long>(files));
+            continue;
+        }
+        ingest(base, n, o);
+    }
     return 0;
 }
