@@ -28,8 +28,11 @@ qint64 g_clock = 0;
 
 void failed(const char *file, int line, const char *condition, const QString &detail)
 {
-    std::fprintf(stderr, "\nfuzz check failed at %s:%d: %s\n  %s\n", file, line, condition,
-                 detail.toLocal8Bit().constData());
+    // The detail may hold any character of the input: written whole, NULs included.
+    const QByteArray text = detail.toUtf8();
+    std::fprintf(stderr, "\nfuzz check failed at %s:%d: %s\n  ", file, line, condition);
+    std::fwrite(text.constData(), 1, size_t(text.size()), stderr);
+    std::fputc('\n', stderr);
     std::fflush(stderr);
     std::abort();
 }

@@ -14,8 +14,6 @@ using replies::Kind;
 
 namespace {
 
-constexpr qsizetype kOrigin = 26; // d0's first character
-
 using Value = std::optional<QVariant>;
 
 QString decimal2(int v)
@@ -252,7 +250,7 @@ QString describe(const QList<Event> &events)
 
 int Fields::byteAtChar(qsizetype i) const
 {
-    if (i < 0 || i + 2 > m_end)
+    if (i < m_begin || i + 2 > m_end)
         return -1;
     const int hi = phex::digit(QLatin1Char(m_text.at(i)));
     const int lo = phex::digit(QLatin1Char(m_text.at(i + 1)));
@@ -261,7 +259,7 @@ int Fields::byteAtChar(qsizetype i) const
 
 int Fields::byte(int k) const
 {
-    return byteAtChar(kOrigin + 2 * qsizetype(k));
+    return byteAtChar(m_origin + 2 * qsizetype(k));
 }
 
 std::optional<qint32> Fields::number(int k, int bytes) const
@@ -278,8 +276,8 @@ std::optional<qint32> Fields::number(int k, int bytes) const
 
 QString Fields::chars(int k, qint64 count) const
 {
-    const qint64 i = kOrigin + 2 * qint64(k);
-    if (i < 0 || i >= m_end || count <= 0)
+    const qint64 i = m_origin + 2 * qint64(k);
+    if (i < m_begin || i >= m_end || count <= 0)
         return {};
     return QString::fromLatin1(m_text.mid(qsizetype(i), qsizetype(qMin<qint64>(count, m_end - i))));
 }

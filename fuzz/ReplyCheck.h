@@ -18,12 +18,16 @@
 
 namespace fuzz {
 
-// Data fields of a frame text: dK at characters 26 + 2K and 27 + 2K (0-based), read up to
-// `end` (the whole text, or the end of the payload for a record's data).
+// Data fields of a frame text: dK at characters origin + 2K and origin + 2K + 1 (0-based),
+// read inside [begin, end). A reply's fields stand at origin 26 in the whole text; a
+// record's data starts 20 characters into the payload and ends with it.
 class Fields
 {
 public:
-    Fields(const QByteArray &text, qsizetype end) : m_text(text), m_end(end) {}
+    Fields(const QByteArray &text, qsizetype origin, qsizetype begin, qsizetype end)
+        : m_text(text), m_origin(origin), m_begin(begin), m_end(end)
+    {
+    }
 
     // dK as 0..255; -1 when it is missing or not two hex digits.
     int byte(int k) const;
@@ -33,13 +37,15 @@ public:
     QString chars(int k, qint64 count) const;
     // Six bytes from dK as "YYYY-MM-DD hh:mm:ss", the year 2000 + Y.
     std::optional<QString> date(int k) const;
-    // The last four characters up to the end, as a 16-bit number.
+    // The last four characters before the end, as a 16-bit number.
     std::optional<qint32> lastU16() const;
 
 private:
     int byteAtChar(qsizetype i) const;
 
     const QByteArray &m_text;
+    qsizetype m_origin;
+    qsizetype m_begin;
     qsizetype m_end;
 };
 
@@ -56,8 +62,8 @@ struct Reply
     QString deviceType() const { return part(12, 2); }
     QString code() const { return part(16, 2); }
     QString status() const { return part(18, 2); }
-    Fields whole() const { return Fields(text, text.size()); }
-    Fields data() const { return Fields(text, payloadEnd); }
+    Fields whole() const { return Fields(text, 26, 0, text.size()); }
+    Fields data() const { return Fields(text, payloadBegin + 20, payloadBegin + 20, payloadEnd); }
 };
 
 struct Event

@@ -71,26 +71,28 @@ bool accessRecord(const Fields &data)
         && data.chars(13, 2).size() == 2 && data.number(14, 2);
 }
 
+// A swipe reads its record from the data, and the rest at its place in the frame.
 Expectation swipe(const Reply &r)
 {
     const Fields data = r.data(), f = r.whole();
     if (r.status() != QLatin1String("FF") || !accessRecord(data))
         return {};
-    const int cardVx = *f.number(0, 2);
-    const std::optional<qint32> cardSN = f.number(16, 4);
+    const std::optional<qint32> cardVx = f.number(0, 2), cardSN = f.number(16, 4), cardId = f.number(3, 4);
     const int channel = f.byte(2);
-    if (!cardSN || channel < 0)
+    if (!cardVx || !cardSN || !cardId || channel < 0)
         return unreadable();
-    const QString fan = cardVx != 0 ? f.chars(20, 96) : QString();
+    const QString fan = *cardVx != 0 ? f.chars(20, 96) : QString();
     const QString date = *data.date(7);
-    const int cardId = *f.number(3, 4);
     if (f.byte(1) == 0) {
         const int cardSt = f.byte(13);
         if (cardSt < 0)
             return unreadable();
-        return {{{"EventP2PAutoGetCarded", {channel, cardId, date, cardSt, cardVx, *cardSN, fan}}}};
+        return {{{"EventP2PAutoGetCarded", {channel, *cardId, date, cardSt, *cardVx, *cardSN, fan}}}};
     }
-    return {{{"EventP2PAutoAskDelay", {channel, cardId, date, *cardSN, *f.number(14, 2)}}}};
+    const std::optional<qint32> delay = f.number(14, 2);
+    if (!delay)
+        return unreadable();
+    return {{{"EventP2PAutoAskDelay", {channel, *cardId, date, *cardSN, *delay}}}};
 }
 
 // A POS record's ten fields, in the order of the upload events.
