@@ -16,7 +16,7 @@
 
 namespace {
 
-constexpr qsizetype kDatePos = 40; // record date: data bytes 7-12 of the trimmed text
+constexpr qsizetype kDatePos = 40; // record date: data bytes 7-12 of a frame without blanks
 constexpr int kMostLines = 64;
 
 int byteAt(const QString &s, qsizetype pos)
@@ -160,10 +160,14 @@ void checkF1(const QString &frame, const QDateTime &now)
 void checkRewrite(const QString &frame, const StoredFrameDecode &d, const QDateTime &t)
 {
     const std::optional<QString> out = FrameTextWithDate(frame, t);
-    qsizetype lead = 0;
-    while (lead < frame.size() && frame.at(lead) == QLatin1Char(' '))
-        ++lead;
-    const qsizetype at = lead + kDatePos;
+    // The date stands where the parsers read it: after the blanks that lead the text and
+    // those that open the body.
+    const auto skipBlanks = [&](qsizetype i) {
+        while (i < frame.size() && frame.at(i) == QLatin1Char(' '))
+            ++i;
+        return i;
+    };
+    const qsizetype at = skipBlanks(skipBlanks(0) + 6) + kDatePos - 6;
     const bool writable = t.isValid() && t.date().year() >= 2000 && t.date().year() <= 2255;
     FUZZ_REQUIRE(out.has_value() == (writable && frame.size() >= at + 12), frame);
     if (!out)
