@@ -26,7 +26,7 @@
 #include "console/main_window/SectorToolsPanel.h"
 #include "console/main_window/ServicePanel.h"
 #include "console/netsetup_window/frmRavlon.h"
-#include "console/store/frmDataAnalyse.h"
+#include "console/analysis_window/frmDataAnalyse.h"
 #include "console/store/modADO.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <QPushButton>
 
 #include "console/store/RecordAnalysis.h"
-#include "console/store/frmDataAnalyse.h"
+#include "console/analysis_window/frmDataAnalyse.h"
 #include "tests/console/ConsoleRig.h"
 #include "tests/console/test_analysis_support.h"
 

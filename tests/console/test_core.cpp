@@ -13,7 +13,7 @@
 #include <QTabWidget>
 
 #include "console/netsetup_window/frmRavlon.h"
-#include "console/store/frmDataAnalyse.h"
+#include "console/analysis_window/frmDataAnalyse.h"
 #include "console/widgets/Inputs.h"
 #include "tests/console/ConsoleRig.h"
 #include "tests/console/NetsetupTestSupport.h"
