@@ -29,21 +29,6 @@ class UpDown;
 // Small helpers the consumption and customer panels share.
 namespace posui {
 
-QPushButton *button(QWidget *parent, const QString &name, const QString &caption);
-QCheckBox *check(QWidget *parent, const QString &name, const QString &caption,
-                 const QString &toolTip = QString());
-QRadioButton *option(QWidget *parent, const QString &name, const QString &caption,
-                     const QString &toolTip = QString());
-QLineEdit *edit(QWidget *parent, const QString &name, const QString &text, int width = 60);
-// "name_index", the objectName of element `index` of a control array.
-QString arrayName(const char *name, int index);
-
-// Index of the chosen option of a group, -1 when none is chosen.
-int chosenIndex(const QList<QRadioButton *> &group);
-// Index of the entry whose text the (editable) combo box shows, -1 for a typed text that
-// is no entry.
-int entryIndex(const QComboBox *combo);
-
 // Runs a click handler of a panel through the window's guard.
 void onClick(QAbstractButton *b, frmPellix &host, const std::function<void()> &handler);
 

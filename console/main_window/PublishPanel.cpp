@@ -13,16 +13,14 @@
 
 #include "console/main_window/ServiceHelpers.h"
 #include "console/main_window/frmPellix.h"
+#include "console/widgets/Builders.h"
 #include "console/widgets/Inputs.h"
 
 namespace {
 
 const QString kTitle = QStringLiteral("操作提示");
 
-QString arrayName(const char *name, int k)
-{
-    return QString::fromLatin1(name) + QLatin1Char('_') + QString::number(k);
-}
+using widgets::arrayName;
 
 QLabel *redNote(const QString &text, QWidget *parent)
 {
@@ -160,10 +158,7 @@ void PublishPanel::OnOptNameTypeClick(int Index)
 
 void PublishPanel::OnCmdSetNameInforClick()
 {
-    int nameType = 0;
-    for (int k = 0; k < optNameType.size(); ++k)
-        if (optNameType.at(k)->isChecked())
-            nameType = k;
+    const int nameType = qMax(0, widgets::chosenIndex(optNameType));
     const QString text = txtNameInfor->text();
     m_host.SendToSelectedDevices([&](uTandrel &t) {
         t.DEVP2P_SetNameInfor(nameType, 0, 0, 0, 0, 0, text);

@@ -16,27 +16,21 @@
 
 #include "console/main_window/ServiceHelpers.h"
 #include "console/main_window/frmPellix.h"
+#include "console/widgets/Builders.h"
 
 namespace {
 
 const QString kTitle = QStringLiteral("操作提示");
 
-QString arrayName(const char *name, int k)
-{
-    return QString::fromLatin1(name) + QLatin1Char('_') + QString::number(k);
-}
+using widgets::arrayName;
+using widgets::ticked;
 
+// A text box at most `width` pixels wide.
 QLineEdit *lineEdit(QWidget *parent, const QString &name, const QString &text, int width = 60)
 {
-    auto *e = new QLineEdit(text, parent);
-    e->setObjectName(name);
+    QLineEdit *e = widgets::edit(parent, name, text, 0);
     e->setMaximumWidth(width);
     return e;
-}
-
-bool ticked(const QCheckBox *c)
-{
-    return c->checkState() == Qt::Checked; // value 1
 }
 
 } // namespace

@@ -13,6 +13,7 @@
 #include "console/main_window/PosHelpers.h"
 #include "console/main_window/PosPanel.h"
 #include "console/main_window/frmPellix.h"
+#include "console/widgets/Builders.h"
 #include "console/widgets/Inputs.h"
 #include "link/uTandrel.h"
 
@@ -36,7 +37,7 @@ SectorToolsPanel::SectorToolsPanel(frmPellix &host, QWidget *parent) : QWidget(p
     outer->addWidget(Frame11);
     auto *lay = new QGridLayout(Frame11);
 
-    txtFanNo = posui::edit(Frame11, QStringLiteral("txtFanNo"), QStringLiteral("6"), 36);
+    txtFanNo = widgets::edit(Frame11, QStringLiteral("txtFanNo"), QStringLiteral("6"), 36);
     txtFanNo->setReadOnly(true);
     txtFanNo->setToolTip(QStringLiteral("扇区号"));
     UpDown12 = new inputs::UpDown(txtFanNo, 0, 15, Frame11);
@@ -52,7 +53,7 @@ SectorToolsPanel::SectorToolsPanel(frmPellix &host, QWidget *parent) : QWidget(p
     addPresetKeys();
     cmbKey->setCurrentIndex(0);
 
-    chkTempDW = posui::check(Frame11, QStringLiteral("chkTempDW"), QStringLiteral("保存设置"));
+    chkTempDW = widgets::check(Frame11, QStringLiteral("chkTempDW"), QStringLiteral("保存设置"));
 
     cmbKeyAB = new QComboBox(Frame11);
     cmbKeyAB->setObjectName(QStringLiteral("cmbKeyAB"));
@@ -64,7 +65,7 @@ SectorToolsPanel::SectorToolsPanel(frmPellix &host, QWidget *parent) : QWidget(p
         cmbKeyAB->addItem(QString::fromLatin1(text), data);
     cmbKeyAB->setCurrentIndex(0);
 
-    txtCardSN = posui::edit(Frame11, QStringLiteral("txtCardSN"), QString(), 110);
+    txtCardSN = widgets::edit(Frame11, QStringLiteral("txtCardSN"), QString(), 110);
     txtCardSN->setToolTip(QStringLiteral("卡片的出厂ID号码"));
     txtCardSN->setStyleSheet(QStringLiteral(
         "QLineEdit { color: yellow; background: black; font-weight: bold; border: none; }"));
@@ -78,15 +79,15 @@ SectorToolsPanel::SectorToolsPanel(frmPellix &host, QWidget *parent) : QWidget(p
             txtWR->setPlainText(text.left(kSectorDataLength));
     });
 
-    cmdSetCardSysInfor = posui::button(Frame11, QStringLiteral("cmdSetCardSysInfor"),
+    cmdSetCardSysInfor = widgets::button(Frame11, QStringLiteral("cmdSetCardSysInfor"),
                                        QStringLiteral("                  设置模块上报扇区"));
-    cmdClearCardSys = posui::button(Frame11, QStringLiteral("cmdClearCardSys"),
+    cmdClearCardSys = widgets::button(Frame11, QStringLiteral("cmdClearCardSys"),
                                     QStringLiteral("清除模块上报扇区设置"));
-    cmdSetCardFanKey = posui::button(Frame11, QStringLiteral("cmdSetCardFanKey"),
+    cmdSetCardFanKey = widgets::button(Frame11, QStringLiteral("cmdSetCardFanKey"),
                                      QStringLiteral("读卡模块密码下载         "));
-    cmdGetCardFanData = posui::button(Frame11, QStringLiteral("cmdGetCardFanData"),
+    cmdGetCardFanData = widgets::button(Frame11, QStringLiteral("cmdGetCardFanData"),
                                       QStringLiteral("读扇区内容"));
-    cmdSetCardFanData = posui::button(Frame11, QStringLiteral("cmdSetCardFanData"),
+    cmdSetCardFanData = widgets::button(Frame11, QStringLiteral("cmdSetCardFanData"),
                                       QStringLiteral("写扇区内容"));
     posui::onClick(cmdSetCardSysInfor, m_host, [this] { OnCmdSetCardSysInforClick(); });
     posui::onClick(cmdClearCardSys, m_host, [this] { OnCmdClearCardSysClick(); });
@@ -138,7 +139,7 @@ qint32 sectorNumber(const QLineEdit *box)
 
 QString SectorToolsPanel::chosenKey() const
 {
-    const int i = posui::entryIndex(cmbKey);
+    const int i = widgets::entryIndex(cmbKey);
     const QVariant preset = i >= 0 ? cmbKey->itemData(i) : QVariant();
     return preset.isValid() ? preset.toString() : cmbKey->currentText();
 }

@@ -18,6 +18,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "console/widgets/Builders.h"
 #include "console/widgets/Inputs.h"
 
 namespace {
@@ -31,10 +32,7 @@ const char *const kSetTimeCaptions[9] = {"系统时间", "06:29:50", "10:59:50",
 
 QLineEdit *lineEdit(QWidget *parent, const char *name, const char *text, int width = 60)
 {
-    auto *e = new QLineEdit(QString::fromUtf8(text), parent);
-    e->setObjectName(QString::fromLatin1(name));
-    e->setFixedWidth(width);
-    return e;
+    return widgets::edit(parent, QString::fromLatin1(name), QString::fromUtf8(text), width);
 }
 
 // Channels, time-zone index and automatic delay travel as one byte each.
@@ -227,10 +225,7 @@ QWidget *frmPellix::buildDevicePage()
 
 QString frmPellix::setTimeText(const QDateTime &now) const
 {
-    int chosen = 0;
-    for (int i = 0; i < optSetTimeNow.size(); ++i)
-        if (optSetTimeNow.at(i)->isChecked())
-            chosen = i;
+    const int chosen = qMax(0, widgets::chosenIndex(optSetTimeNow));
     if (chosen == 0)
         return now.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
     return now.toString(QStringLiteral("yyyy-MM-dd")) + QLatin1Char(' ')
@@ -374,10 +369,7 @@ void frmPellix::OnCmdSetCtrlRemoteClick()
     if (!v)
         return;
     const auto [channel, delay] = *v;
-    int mode = 0;
-    for (int i = 0; i < optWorkMode.size(); ++i)
-        if (optWorkMode.at(i)->isChecked())
-            mode = i;
+    const int mode = qMax(0, widgets::chosenIndex(optWorkMode));
     SendToSelectedDevices([&](uTandrel &t) { t.DEVP2P_SetChannelWorkMode(channel, mode, delay); });
 }
 

@@ -5,14 +5,12 @@
 #include <QDateTimeEdit>
 
 #include "console/main_window/EventHelpers.h"
+#include "console/widgets/Builders.h"
 #include "platform/LocalClock.h"
 
 namespace {
 
-QString arrayName(const char *name, int k)
-{
-    return QString::fromLatin1(name) + QLatin1Char('_') + QString::number(k);
-}
+using widgets::arrayName;
 
 void sendAnswer(uTandrel &ctl, const evh::RTAnswer &a, int ChannelNo, int CardID,
                 const QString &DateTime, const QString &pw1, const QString &pw2,
