@@ -12,7 +12,8 @@
 #include <QVBoxLayout>
 
 #include "console/main_window/CardHelpers.h"
-#include "console/main_window/frmPellix.h"
+#include "console/main_window/PanelHost.h"
+#include "console/widgets/Builders.h"
 #include "console/widgets/Inputs.h"
 #include "link/uTandrel.h"
 
@@ -32,9 +33,9 @@ QPushButton *struckThrough(QPushButton *b)
 }
 
 // A card command that feeds the continuous test and is re-sent under retryTag on time-out.
-frmPellix::SendOptions testCardOptions(qint32 card, const QString &retryTag)
+PanelHost::SendOptions testCardOptions(qint32 card, const QString &retryTag)
 {
-    frmPellix::SendOptions opts;
+    PanelHost::SendOptions opts;
     opts.testCard = QVariant(card);
     opts.retryTag = retryTag;
     return opts;
@@ -42,7 +43,7 @@ frmPellix::SendOptions testCardOptions(qint32 card, const QString &retryTag)
 
 } // namespace
 
-CardPanel::CardPanel(frmPellix &host, QWidget *parent) : QWidget(parent), m_host(host)
+CardPanel::CardPanel(PanelHost &host, QWidget *parent) : QWidget(parent), m_host(host)
 {
     setObjectName(QStringLiteral("CardPanel"));
     buildLayout();
@@ -51,9 +52,8 @@ CardPanel::CardPanel(frmPellix &host, QWidget *parent) : QWidget(parent), m_host
 QPushButton *CardPanel::button(const char *name, const QString &caption,
                                void (CardPanel::*handler)())
 {
-    auto *b = new QPushButton(caption, this);
-    b->setObjectName(QString::fromLatin1(name));
-    connect(b, &QPushButton::clicked, this, [this, handler] { m_host.guard([&] { (this->*handler)(); }); });
+    QPushButton *b = widgets::button(this, QString::fromLatin1(name), caption);
+    m_host.onClick(b, [this, handler] { (this->*handler)(); });
     return b;
 }
 
@@ -201,7 +201,7 @@ void CardPanel::buildSingleChannelFrame()
 void CardPanel::buildTestOptions()
 {
     // The continuous card test's options; the window keeps the frame hidden. The answer
-    // handlers read them by name and wire chkTestAddNo's click.
+    // handlers read them.
     Frame6 = new QGroupBox(QStringLiteral("测试选项："), this);
     Frame6->setObjectName(QStringLiteral("Frame6"));
     Frame6->setToolTip(QStringLiteral("选中[连续测试]，可进行连续递增卡号下载测试。"));
@@ -221,6 +221,17 @@ void CardPanel::buildTestOptions()
     lay->addWidget(chkTestSTOP);
     lay->addWidget(labTestTimer);
     Frame6->setVisible(false);
+    // Also when code changes the box, as a click would.
+    connect(chkTestAddNo, &QCheckBox::stateChanged, this,
+            [this] { m_host.guard([this] { OnChkTestAddNoClick(); }); });
+}
+
+void CardPanel::OnChkTestAddNoClick()
+{
+    const bool on = widgets::ticked(chkTestAddNo);
+    chkTestSTOP->setEnabled(on);
+    if (!on)
+        chkTestSTOP->setCheckState(Qt::Unchecked);
 }
 
 // ---- inputs -----------------------------------------------------------------------------
@@ -298,7 +309,7 @@ void CardPanel::sendAllChannel(bool edit)
     const QString times = cards::TimeZoneString(timeZoneByte(edit ? 8 : 4));
     const int rights = cards::AllChannelRights(purviewTicked());
     const qint32 c = *card;
-    const frmPellix::SendOptions opts = testCardOptions(
+    const PanelHost::SendOptions opts = testCardOptions(
         c, edit ? cards::TagEditCardToAllChannel(c, times) : cards::TagAddCardToAllChannel(c, times));
     m_host.SendToSelectedDevices(
         [&](uTandrel &t) {
@@ -320,7 +331,7 @@ void CardPanel::sendBlock(bool edit)
         return;
     const cards::CardBlock block =
         cards::BlockOfFive(*card, cards::AllChannelRights(purviewTicked()));
-    const frmPellix::SendOptions opts =
+    const PanelHost::SendOptions opts =
         testCardOptions(*card, edit ? cards::TagEditCardsBlockToAllChannel(block)
                                     : cards::TagAddCardsBlockToAllChannel(block));
     m_host.SendToSelectedDevices(
@@ -387,7 +398,7 @@ void CardPanel::sendSingleChannel(bool edit)
     // The add reads its time-zone text as decimal, the edit as hexadecimal.
     const QString times = edit ? cards::TimeZoneHexText(zones) : cards::TimeZoneDecimalText(zones);
     const int purview = cards::SingleChannelRights(purviewTicked());
-    const frmPellix::SendOptions opts =
+    const PanelHost::SendOptions opts =
         testCardOptions(c, edit ? cards::TagEditCardAtChannelNo(ch, c, times, purview)
                                 : cards::TagAddCardToChannelNo(ch, c, times, purview));
     m_host.SendToSelectedDevices(

@@ -19,13 +19,13 @@ class QLabel;
 class QLineEdit;
 class QListWidget;
 class QPushButton;
-class frmPellix;
+class PanelHost;
 
 class CardPanel : public QWidget
 {
     Q_OBJECT
 public:
-    CardPanel(frmPellix &host, QWidget *parent = nullptr);
+    CardPanel(PanelHost &host, QWidget *parent = nullptr);
 
     // ---- handlers (one per button) ----
     void OnCmdAddCardToAllChannelClick();
@@ -40,6 +40,8 @@ public:
     void OnCmdCardDelClick();
     void OnCmdCardClearClick();
     void OnCmdCardsClick();
+    // The continuous test's STOP box is open only while the test box is ticked.
+    void OnChkTestAddNoClick();
 
     // The card argument of txtCard; nothing (and the operator told) when the text is no
     // card number. The blacklist tab reads the same box.
@@ -90,5 +92,5 @@ private:
     void sendBlock(bool edit);
     void sendSingleChannel(bool edit);
 
-    frmPellix &m_host;
+    PanelHost &m_host;
 };

@@ -14,9 +14,8 @@
 #include <QVBoxLayout>
 
 #include "console/main_window/EventHelpers.h"
+#include "console/main_window/PanelHost.h"
 #include "console/main_window/PosHelpers.h"
-#include "console/main_window/PosPanel.h"
-#include "console/main_window/frmPellix.h"
 #include "console/widgets/Builders.h"
 #include "console/widgets/Inputs.h"
 #include "link/uTandrel.h"
@@ -36,7 +35,7 @@ QDateTime readingOf(qint32 seconds)
 
 } // namespace
 
-CustomerPanel::CustomerPanel(frmPellix &host, QWidget *parent) : QWidget(parent), m_host(host)
+CustomerPanel::CustomerPanel(PanelHost &host, QWidget *parent) : QWidget(parent), m_host(host)
 {
     setObjectName(QStringLiteral("CustomerPanel"));
     auto *lay = new QHBoxLayout(this);
@@ -48,7 +47,7 @@ CustomerPanel::CustomerPanel(frmPellix &host, QWidget *parent) : QWidget(parent)
     // The voice-module frame: kept, but nothing in the window shows it.
     cmdTTLSend = widgets::button(this, QStringLiteral("cmdTTLSend"),
                                QStringLiteral("Vemra TTL串口转发语音"));
-    posui::onClick(cmdTTLSend, m_host, [this] { OnCmdTTLSendClick(); });
+    m_host.onClick(cmdTTLSend, [this] { OnCmdTTLSendClick(); });
     cmdTTLSend->setVisible(false);
 }
 
@@ -76,7 +75,7 @@ QWidget *CustomerPanel::buildThresholdFrame(QWidget *parent)
     }
     cmdADThreshold = widgets::button(Frame26, QStringLiteral("cmdADThreshold"),
                                    QStringLiteral("设置负载检测阀值"));
-    posui::onClick(cmdADThreshold, m_host, [this] { OnCmdADThresholdClick(); });
+    m_host.onClick(cmdADThreshold, [this] { OnCmdADThresholdClick(); });
     lay->addWidget(cmdADThreshold, 3, 0, 1, 4);
     lay->setRowStretch(4, 1);
     return Frame26;
@@ -144,7 +143,7 @@ QWidget *CustomerPanel::buildValidityFrame(QWidget *parent)
 
     cmdCardLife = widgets::button(Frame17, QStringLiteral("cmdCardLife"),
                                 QStringLiteral("智能下载卡片和起止有效期限"));
-    posui::onClick(cmdCardLife, m_host, [this] { OnCmdCardLifeClick(); });
+    m_host.onClick(cmdCardLife, [this] { OnCmdCardLifeClick(); });
     lay->addWidget(cmdCardLife, 6, 0, 1, 4);
     return Frame17;
 }
@@ -186,7 +185,7 @@ QWidget *CustomerPanel::buildReadModeFrame(QWidget *parent)
 
     cmdSetReadMode = widgets::button(Frame18, QStringLiteral("cmdSetReadMode"),
                                    QStringLiteral("设置读卡工作参数"));
-    posui::onClick(cmdSetReadMode, m_host, [this] { OnCmdSetReadModeClick(); });
+    m_host.onClick(cmdSetReadMode, [this] { OnCmdSetReadModeClick(); });
     lay->addWidget(cmdSetReadMode, row, 0, 1, 2);
     return Frame18;
 }
@@ -196,8 +195,8 @@ QWidget *CustomerPanel::buildReadModeFrame(QWidget *parent)
 void CustomerPanel::OnCmdADThresholdClick()
 {
     qint32 word = 0;
-    posui::sendComputed(
-        m_host,
+    m_host.sendComputed(
+        this,
         [&] {
             QStringList boxes;
             for (QLineEdit *e : txtADThreshold)
@@ -221,8 +220,8 @@ void CustomerPanel::OnCmdADThresholdClick()
 void CustomerPanel::OnCmdSetReadModeClick()
 {
     qint32 word = 0;
-    posui::sendComputed(
-        m_host,
+    m_host.sendComputed(
+        this,
         [&] {
             word = poshelp::readModeWord(widgets::chosenIndex(optReadMode),
                                          chkAutoAndLocal->isChecked(), txtReadmode->text(),
@@ -239,9 +238,9 @@ void CustomerPanel::OnCmdCardLifeClick()
     QString oneLife;
     int rights = 0;
     const QString name = txtNameVemra->text();
-    frmPellix::SendOptions options; // filled by the computation, read after it
-    posui::sendComputed(
-        m_host,
+    PanelHost::SendOptions options; // filled by the computation, read after it
+    m_host.sendComputed(
+        this,
         [&] {
             card = poshelp::cardArgumentFromText(txtCardIDVemra->text(), QStringLiteral("卡号"));
             QString seconds = txtSecond->text();

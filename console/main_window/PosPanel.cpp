@@ -17,39 +17,12 @@
 
 #include <optional>
 
+#include "console/main_window/PanelHost.h"
 #include "console/main_window/PosHelpers.h"
 #include "console/widgets/Builders.h"
 #include "console/widgets/FlexGrid.h"
 #include "console/widgets/Inputs.h"
 #include "link/uTandrel.h"
-
-// ---- shared helpers --------------------------------------------------------------------
-
-namespace posui {
-
-void onClick(QAbstractButton *b, frmPellix &host, const std::function<void()> &handler)
-{
-    QObject::connect(b, &QAbstractButton::clicked, b, [&host, handler] { host.guard(handler); });
-}
-
-void sendComputed(frmPellix &host, const std::function<void()> &compute,
-                  const std::function<void(uTandrel &)> &send,
-                  const frmPellix::SendOptions &options)
-{
-    // A field that cannot travel is refused before any row is marked.
-    try {
-        compute();
-    } catch (const CallError &e) {
-        host.messages().inform(&host, QStringLiteral("操作提示"), e.description,
-                               MessageBoxes::Icon::Warning);
-        return;
-    } catch (const Stop &) {
-        return;
-    }
-    host.SendToSelectedDevices(send, options);
-}
-
-} // namespace posui
 
 // ---- layout ------------------------------------------------------------------------------
 
@@ -119,7 +92,7 @@ const char *const kPeriodSpans[8] = {"06:00~08:59", "09:00~11:59", "12:00~14:59"
 
 } // namespace
 
-PosPanel::PosPanel(frmPellix &host, QWidget *parent) : QWidget(parent), m_host(host)
+PosPanel::PosPanel(PanelHost &host, QWidget *parent) : QWidget(parent), m_host(host)
 {
     setObjectName(QStringLiteral("PosPanel"));
 
@@ -163,8 +136,7 @@ QWidget *PosPanel::buildWorkModeFrame(QWidget *parent)
         workGroup->addButton(o, i);
         optPosWorkMode << o;
         lay->addWidget(o, 1 + i, 0);
-        connect(o, &QRadioButton::clicked, this,
-                [this, i] { m_host.guard([this, i] { OnOptPosWorkModeClick(i); }); });
+        m_host.onClick(o, [this, i] { OnOptPosWorkModeClick(i); });
     }
     optPosWorkMode[1]->setChecked(true);
     optPosWorkMode[2]->setVisible(false);
@@ -202,7 +174,7 @@ QWidget *PosPanel::buildWorkModeFrame(QWidget *parent)
 
     cmdSetPosWorkMode = widgets::button(Frame22, QStringLiteral("cmdSetPosWorkMode"),
                                       QStringLiteral("消费模式设置"));
-    posui::onClick(cmdSetPosWorkMode, m_host, [this] { OnCmdSetPosWorkModeClick(); });
+    m_host.onClick(cmdSetPosWorkMode, [this] { OnCmdSetPosWorkModeClick(); });
     lay->addWidget(cmdSetPosWorkMode, 8, 0);
     return Frame22;
 }
@@ -220,7 +192,7 @@ QWidget *PosPanel::buildCardClassFrame(QWidget *parent)
     }
     cmdSetPosCardClass = widgets::button(Frame14, QStringLiteral("cmdSetPosCardClass"),
                                        QStringLiteral("设备卡类限制"));
-    posui::onClick(cmdSetPosCardClass, m_host, [this] { OnCmdSetPosCardClassClick(); });
+    m_host.onClick(cmdSetPosCardClass, [this] { OnCmdSetPosCardClassClick(); });
     lay->addWidget(cmdSetPosCardClass, 2, 0, 1, 8);
     return Frame14;
 }
@@ -286,7 +258,7 @@ QWidget *PosPanel::buildParameterFrame(QWidget *parent)
 
     cmdPosParameter = widgets::button(Frame13, QStringLiteral("cmdPosParameter"),
                                     QStringLiteral("消费参数设置"));
-    posui::onClick(cmdPosParameter, m_host, [this] { OnCmdPosParameterClick(); });
+    m_host.onClick(cmdPosParameter, [this] { OnCmdPosParameterClick(); });
     lay->addWidget(cmdPosParameter, lay->rowCount(), 0, 1, 4);
     lay->addWidget(buildSubsidyFrame(Frame13), lay->rowCount(), 0, 1, 4);
     return Frame13;
@@ -343,7 +315,7 @@ QWidget *PosPanel::buildSubsidyFrame(QWidget *parent)
 
     cmdPos2 = widgets::button(famBuTie, QStringLiteral("cmdPos2"),
                             QStringLiteral("设置补助自动充值参数"));
-    posui::onClick(cmdPos2, m_host, [this] { OnCmdPos2Click(); });
+    m_host.onClick(cmdPos2, [this] { OnCmdPos2Click(); });
     lay->addWidget(cmdPos2, 3, 0, 1, 6);
     return famBuTie;
 }
@@ -371,7 +343,7 @@ QWidget *PosPanel::buildPeriodFrame(QWidget *parent)
     for (int i = 0; i < 8; ++i) {
         QPushButton *b = widgets::button(buttons, arrayName("cmdSetPosTimesPrice", i), QStringLiteral("设置"));
         b->setFixedSize(44, kRowPx);
-        posui::onClick(b, m_host, [this, i] { OnCmdSetPosTimesPriceClick(i); });
+        m_host.onClick(b, [this, i] { OnCmdSetPosTimesPriceClick(i); });
         cmdSetPosTimesPrice << b;
         bl->addWidget(b);
     }
@@ -417,7 +389,7 @@ QWidget *PosPanel::buildHiddenFrames(QWidget *parent)
     }
     cmdSetLimitInCard = widgets::button(Frame15, QStringLiteral("cmdSetLimitInCard"),
                                       QStringLiteral("卡片级限制检测"));
-    posui::onClick(cmdSetLimitInCard, m_host, [this] { OnCmdSetLimitInCardClick(); });
+    m_host.onClick(cmdSetLimitInCard, [this] { OnCmdSetLimitInCardClick(); });
     l15->addWidget(cmdSetLimitInCard);
     hl->addWidget(Frame15);
 
@@ -438,7 +410,7 @@ QWidget *PosPanel::buildHiddenFrames(QWidget *parent)
     }
     cmdSetPosPrice = widgets::button(Frame19, QStringLiteral("cmdSetPosPrice"),
                                    QStringLiteral("设置定额参数"));
-    posui::onClick(cmdSetPosPrice, m_host, [this] { OnCmdSetPosPriceClick(); });
+    m_host.onClick(cmdSetPosPrice, [this] { OnCmdSetPosPriceClick(); });
     l19->addWidget(cmdSetPosPrice, 2, 0, 1, 4);
     hl->addWidget(Frame19);
 
@@ -471,8 +443,8 @@ void PosPanel::OnCmdPosParameterClick()
 {
     int selfOrSubsidy = 0, checkLife = 0, checkPW = 0, payCounts = 0, payMax = 0, interval = 0;
     QList<int> dailyLimits;
-    posui::sendComputed(
-        m_host,
+    m_host.sendComputed(
+        this,
         [&] {
             selfOrSubsidy = optPosSelfOrSubsidy[1]->isChecked() ? 1 : 0;
             checkLife = chkPosLeft->isChecked() ? 1 : 0;
@@ -521,8 +493,8 @@ void PosPanel::OnCmdPos2Click()
     QList<int> amounts;
     const int subsidy2Self = widgets::entryIndex(cmbPos2) + 1;
     const int dayCls = widgets::entryIndex(cmbPos2Cls) + 128;
-    posui::sendComputed(
-        m_host,
+    m_host.sendComputed(
+        this,
         [&] {
             amounts = poshelp::classValues(rowCells(vsPos2Money, 1, 1), false,
                                            QStringLiteral("补助金额"), inputs::kUnsignedRange);
@@ -544,8 +516,8 @@ void PosPanel::OnCmdSetPosTimesPriceClick(int index)
     QList<int> first, second;
     const QString name = vsPosTimes->textMatrix(row, 0);
     const QString span = vsPosTimes->textMatrix(row, 1);
-    posui::sendComputed(
-        m_host,
+    m_host.sendComputed(
+        this,
         [&] {
             first = poshelp::classValues(rowCells(vsPrice[0], row, 0), true,
                                          QStringLiteral("初次价格%1").arg(name),
@@ -572,8 +544,8 @@ void PosPanel::OnCmdSetPosPriceClick()
     const QLineEdit *boxes[4] = {txtPosOrderMoney1, txtPosOrderMoney2, txtPosOrderMoney3,
                                  txtPosOrderMoney4};
     const char *const meals[4] = {"早餐", "中餐", "晚餐", "夜宵"};
-    posui::sendComputed(
-        m_host,
+    m_host.sendComputed(
+        this,
         [&] {
             for (int k = 0; k < 4; ++k)
                 price[k] = poshelp::wholeField(boxes[k]->text(), inputs::kWordRange,

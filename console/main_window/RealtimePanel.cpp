@@ -14,9 +14,10 @@
 
 #include <array>
 
+#include "console/main_window/PanelHost.h"
 #include "console/main_window/ServiceHelpers.h"
-#include "console/main_window/frmPellix.h"
 #include "console/widgets/Builders.h"
+#include "link/uTandrel.h"
 
 namespace {
 
@@ -35,7 +36,7 @@ QLineEdit *lineEdit(QWidget *parent, const QString &name, const QString &text, i
 
 } // namespace
 
-RealtimePanel::RealtimePanel(frmPellix &host, QWidget *parent) : QWidget(parent), m_host(host)
+RealtimePanel::RealtimePanel(PanelHost &host, QWidget *parent) : QWidget(parent), m_host(host)
 {
     setObjectName(QStringLiteral("RealtimePanel"));
     auto *lay = new QGridLayout(this);
@@ -176,10 +177,8 @@ RealtimePanel::RealtimePanel(frmPellix &host, QWidget *parent) : QWidget(parent)
             if (on)
                 m_host.guard([this, k] { OnOptRTAckClick(k); });
         });
-    connect(cmdGetST, &QPushButton::clicked, this,
-            [this] { m_host.guard([this] { OnCmdGetSTClick(); }); });
-    connect(cmdSetAutoParameter, &QPushButton::clicked, this,
-            [this] { m_host.guard([this] { OnCmdSetAutoParameterClick(); }); });
+    m_host.onClick(cmdGetST, [this] { OnCmdGetSTClick(); });
+    m_host.onClick(cmdSetAutoParameter, [this] { OnCmdSetAutoParameterClick(); });
 }
 
 void RealtimePanel::OnChkJDNoClick(int Index)

@@ -10,12 +10,12 @@
 #include <QRegularExpression>
 #include <QVBoxLayout>
 
+#include "console/main_window/PanelHost.h"
 #include "console/main_window/PosHelpers.h"
-#include "console/main_window/PosPanel.h"
-#include "console/main_window/frmPellix.h"
 #include "console/widgets/Builders.h"
 #include "console/widgets/Inputs.h"
 #include "link/uTandrel.h"
+#include "platform/Settings.h"
 
 namespace {
 
@@ -27,7 +27,7 @@ const QString kProgramTitle = QStringLiteral("Norvex_ActiveX_DEMO");
 
 } // namespace
 
-SectorToolsPanel::SectorToolsPanel(frmPellix &host, QWidget *parent) : QWidget(parent), m_host(host)
+SectorToolsPanel::SectorToolsPanel(PanelHost &host, QWidget *parent) : QWidget(parent), m_host(host)
 {
     setObjectName(QStringLiteral("SectorToolsPanel"));
     auto *outer = new QVBoxLayout(this);
@@ -89,11 +89,11 @@ SectorToolsPanel::SectorToolsPanel(frmPellix &host, QWidget *parent) : QWidget(p
                                       QStringLiteral("读扇区内容"));
     cmdSetCardFanData = widgets::button(Frame11, QStringLiteral("cmdSetCardFanData"),
                                       QStringLiteral("写扇区内容"));
-    posui::onClick(cmdSetCardSysInfor, m_host, [this] { OnCmdSetCardSysInforClick(); });
-    posui::onClick(cmdClearCardSys, m_host, [this] { OnCmdClearCardSysClick(); });
-    posui::onClick(cmdSetCardFanKey, m_host, [this] { OnCmdSetCardFanKeyClick(); });
-    posui::onClick(cmdGetCardFanData, m_host, [this] { OnCmdGetCardFanDataClick(); });
-    posui::onClick(cmdSetCardFanData, m_host, [this] { OnCmdSetCardFanDataClick(); });
+    m_host.onClick(cmdSetCardSysInfor, [this] { OnCmdSetCardSysInforClick(); });
+    m_host.onClick(cmdClearCardSys, [this] { OnCmdClearCardSysClick(); });
+    m_host.onClick(cmdSetCardFanKey, [this] { OnCmdSetCardFanKeyClick(); });
+    m_host.onClick(cmdGetCardFanData, [this] { OnCmdGetCardFanDataClick(); });
+    m_host.onClick(cmdSetCardFanData, [this] { OnCmdSetCardFanDataClick(); });
 
     lay->addWidget(txtFanNo, 0, 0);
     lay->addWidget(UpDown12, 0, 1);
@@ -147,8 +147,8 @@ QString SectorToolsPanel::chosenKey() const
 void SectorToolsPanel::OnCmdSetCardSysInforClick()
 {
     int fanNo = 0;
-    posui::sendComputed(
-        m_host, [&] { fanNo = sectorNumber(txtFanNo); },
+    m_host.sendComputed(
+        this, [&] { fanNo = sectorNumber(txtFanNo); },
         [&](uTandrel &t) { t.DEVP2P_SetCardSysInfor(0, 1, 5, 3, fanNo, fanNo, 0); });
 }
 
@@ -162,8 +162,8 @@ void SectorToolsPanel::OnCmdSetCardFanKeyClick()
     int fanNo = 0;
     const QString key = chosenKey();
     const int keep = chkTempDW->isChecked() ? 1 : 0;
-    posui::sendComputed(
-        m_host, [&] { fanNo = sectorNumber(txtFanNo); },
+    m_host.sendComputed(
+        this, [&] { fanNo = sectorNumber(txtFanNo); },
         [&](uTandrel &t) { t.DEVP2P_SetCardFanKey(0, fanNo, key, keep); });
 }
 
@@ -173,8 +173,8 @@ void SectorToolsPanel::OnCmdGetCardFanDataClick()
         return;
     int card = 0, fanNo = 0;
     const int keyAB = cmbKeyAB->currentData().toInt();
-    posui::sendComputed(
-        m_host,
+    m_host.sendComputed(
+        this,
         [&] {
             card = poshelp::cardArgumentFromText(txtCardSN->text(), QStringLiteral("卡片的出厂ID号码"));
             fanNo = sectorNumber(txtFanNo);
@@ -191,15 +191,15 @@ void SectorToolsPanel::OnCmdSetCardFanDataClick()
     int card = 0, fanNo = 0;
     const int keyAB = cmbKeyAB->currentData().toInt();
     const QString data = txtWR->toPlainText();
-    posui::sendComputed(
-        m_host,
+    m_host.sendComputed(
+        this,
         [&] {
             card = poshelp::cardArgumentFromText(txtCardSN->text(), QStringLiteral("卡片的出厂ID号码"));
             if (data.size() != kSectorDataLength) {
-                m_host.messages().inform(&m_host, kProgramTitle,
+                m_host.messages().inform(this, kProgramTitle,
                                          QStringLiteral("请连续写入3个扇区48个字节！"),
                                          MessageBoxes::Icon::None);
-                throw posui::Stop{};
+                throw PanelHost::Stop{};
             }
             fanNo = sectorNumber(txtFanNo);
         },

@@ -23,6 +23,7 @@
 #include <functional>
 #include <optional>
 
+#include "console/main_window/PanelHost.h"
 #include "console/widgets/FlexGrid.h"
 #include "console/widgets/Inputs.h"
 #include "console/widgets/MessageBoxes.h"
@@ -50,7 +51,7 @@ class MemoryPanel;
 class RealtimePanel;
 class PublishPanel;
 
-class frmPellix : public QMainWindow
+class frmPellix : public QMainWindow, public PanelHost
 {
     Q_OBJECT
 public:
@@ -75,7 +76,7 @@ public:
     explicit frmPellix(const psettings::Settings &settings, QWidget *parent = nullptr);
     ~frmPellix() override;
 
-    // ---- for the panels and the event handlers ----------------------------------------
+    // ---- for the panels (PanelHost) and the event handlers ----------------------------
 
     FlexGrid *grid() const { return VSGridDEV; }
     // Element `index` of the control array (index = grid row; 0 is the template);
@@ -83,66 +84,21 @@ public:
     uTandrel *tandrel(int index) const;
     // Number of elements, the template included (= grid rows).
     int tandrelCount() const { return int(Tandrel.size()); }
-    MessageBoxes &messages() const { return MessageBoxes::current(); }
-    const psettings::Settings &settings() const { return m_settings; }
-    // The hint line at the bottom of the window.
-    void showHint(const QString &text);
+    const psettings::Settings &settings() const override { return m_settings; }
+    void showHint(const QString &text) override;
 
     // Result of an answer: message cell blue, "在线", text.
     void showRowResult(int row, const QString &text);
     // Only the message text (error messages: colour and online state unchanged).
     void showRowMessage(int row, const QString &text);
 
-    struct SendOptions
-    {
-        // Card commands that feed the continuous test: the row's RowData takes this value
-        // and column 6 the current date and time (kTestStartFormat).
-        std::optional<QVariant> testCard;
-        // Commands with a retry: when not empty, TimerTag := retryTag, TimerInterval := 1000,
-        // TimerEnable := True, just before the call.
-        QString retryTag;
-    };
-    static constexpr const char *kTestStartFormat = "yyyy-MM-dd hh:mm:ss";
-    static constexpr const char *kBusyText = "操作执行中...";
-
-    // Every ticked row (column 7 reads "True"), top to bottom: [test card and start], message
-    // cell red "操作执行中...", the element pointed at the row's IP, port and MAC, [retry
-    // timer], then send(element). A call error or any exception of one row is caught (the
-    // row's message cell, still red, and the hint line say why) and the next row is served.
-    // Returns the number of rows visited.
     int SendToSelectedDevices(const std::function<void(uTandrel &)> &send,
-                              const SendOptions &options = {});
-
-    // Runs f, catching CallError and every other exception (shown in the hint line).
-    // Every handler reached from Qt's event loop goes through it.
-    bool guard(const std::function<void()> &f, int row = -1);
+                              const SendOptions &options = {}) override;
+    bool guard(const std::function<void()> &f, int row = -1) override;
     // Runs f; why it failed, in the window's language, or nothing when it did not.
     static std::optional<QString> failureOf(const std::function<void()> &f);
-
-    // A number field read before the loop, checked against what the argument it feeds can
-    // carry: nothing (a warning box naming the range shown, the field focused) when it is
-    // no whole number within the range.
-    std::optional<int> numberField(QLineEdit *field, inputs::Range range = inputs::kInt32Range);
-
-    // numberField on each field in turn; nothing once one of them is refused, so only
-    // that one's box is shown.
-    struct NumberSpec
-    {
-        QLineEdit *field;
-        inputs::Range range;
-    };
-    template <std::size_t N>
-    std::optional<std::array<int, N>> numberFields(const NumberSpec (&fields)[N])
-    {
-        std::array<int, N> values{};
-        for (std::size_t i = 0; i < N; ++i) {
-            const std::optional<int> v = numberField(fields[i].field, fields[i].range);
-            if (!v)
-                return std::nullopt;
-            values[i] = *v;
-        }
-        return values;
-    }
+    std::optional<int> numberField(QLineEdit *field,
+                                   inputs::Range range = inputs::kInt32Range) override;
 
     // ---- load, activation, grid (start-up) --------------------------------------------
     void OnFormLoad();
@@ -367,9 +323,6 @@ public:
                                                      const QStringList &AllPurviewTimes,
                                                      const QList<int> &AllPurviews);
     void OnTandrelEventTimer(int index, const QString &vTag);
-    void OnChkTestAddNoClick();
-    // The click of chkTestAddNo (the card panel's hidden test options, Frame6).
-    void wireTestOptions();
     // Answer steps: timer off, row shows the answer.
     void cardAnswerShow(int index, const QString &text);
     // Elapsed time, the row's test card advanced and shown, optionally a random card; true
@@ -388,17 +341,11 @@ public:
     // ---- end: cardtest ----
 
     // ---- events: bitgrid ----
-    // Called once at the end of construction (VSFlexGrid1, Tab3 and tmTestJD exist then).
+    // Called once at the end of construction (Tab3 and tmTestJD exist then).
     void wireWindowEventsBitgrid();
     // One tick of tmTestJD.
     void OnTmTestJDTimer();
-    void OnVSFlexGrid1Click();
-    void OnVSFlexGrid1MouseMove();
     void OnTab3MouseMove();
-    // The bit grid's eight bytes as sixteen hex digits (row 1 first, bit c-1 in column c).
-    QString bitGridBlockText() const;
-    // Every bit cell from a sixteen-digit block text ("True"/"False").
-    void fillBitGrid(const QString &blockText);
     // ---- end: bitgrid ----
 
     // ---- widgets (objectName = member name) --------------------------------------------

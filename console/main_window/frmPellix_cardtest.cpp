@@ -6,6 +6,7 @@
 #include <QCheckBox>
 #include <QDateTime>
 
+#include "console/main_window/BlacklistPanel.h"
 #include "console/main_window/CardHelpers.h"
 #include "console/main_window/EventHelpers.h"
 #include "console/store/modADO.h"
@@ -40,31 +41,6 @@ void frmPellix::wireEventsCardtest(uTandrel *ctl, int index)
     onEvent(ctl, &uTandrel::EventP2PEditCardsBlockToAllChannel, index,
             &frmPellix::OnTandrelEventP2PEditCardsBlockToAllChannel);
     onEvent(ctl, &uTandrel::EventTimer, index, &frmPellix::OnTandrelEventTimer);
-}
-
-// ---- test options --------------------------------------------------------------------
-
-void frmPellix::wireTestOptions()
-{
-    // Also when code changes the box, as a click would.
-    if (auto *testAddNo = findChild<QCheckBox *>(kTestAddNo))
-        connect(testAddNo, &QCheckBox::stateChanged, this,
-                [this] { guard([this] { OnChkTestAddNoClick(); }); });
-}
-
-void frmPellix::OnChkTestAddNoClick()
-{
-    QWidget *stop = eventWidget(kTestStop);
-    if (!stop)
-        return;
-    const bool on = eventTicked(kTestAddNo);
-    stop->setEnabled(on);
-    if (!on) {
-        if (auto *c = qobject_cast<QCheckBox *>(stop))
-            c->setCheckState(Qt::Unchecked);
-        else if (auto *b = qobject_cast<QAbstractButton *>(stop))
-            b->setChecked(false);
-    }
 }
 
 // ---- the answer handler's common steps -----------------------------------------------------
@@ -215,7 +191,7 @@ void frmPellix::OnTandrelEventP2PGetCardAtAllChannel(int index, int CardID,
 {
     cardAnswerShow(index, evh::AllChannelAnswerText(CardID, AllPurviewTimes, AllPurviews));
     // The block read shows its result here, test or no test.
-    fillBitGrid(AllPurviewTimes);
+    blacklistPanel->fillBitGrid(AllPurviewTimes);
     cardAnswerNext(
         index, false, QStringLiteral("DEVP2P_GetCardAtAllChannel"),
         [](qint32 card) { return QStringList{QString::number(card)}; },

@@ -2,7 +2,6 @@
 // control tab (swipe interval, beeper, passwords, channel time zones, work mode, relay,
 // AD value, relay test).
 
-#include "console/widgets/SecretPresets.h"
 #include "console/main_window/frmPellix.h"
 
 #include <QComboBox>
@@ -20,6 +19,7 @@
 
 #include "console/widgets/Builders.h"
 #include "console/widgets/Inputs.h"
+#include "console/widgets/SecretPresets.h"
 
 namespace {
 
@@ -51,13 +51,11 @@ std::optional<std::array<int, 2>> channelAndAutoDelay(frmPellix &w)
 } // namespace
 
 namespace {
-template <typename Handler>
 QPushButton *makeButton(frmPellix *w, QWidget *parent, const char *name, const char *caption,
-                        Handler handler)
+                        void (frmPellix::*handler)())
 {
-    auto *b = new QPushButton(QString::fromUtf8(caption), parent);
-    b->setObjectName(QString::fromLatin1(name));
-    QObject::connect(b, &QPushButton::clicked, w, [w, handler] { w->guard([w, handler] { (w->*handler)(); }); });
+    QPushButton *b = widgets::button(parent, QString::fromLatin1(name), QString::fromUtf8(caption));
+    w->onClick(b, [w, handler] { (w->*handler)(); });
     return b;
 }
 } // namespace

@@ -16,6 +16,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "console/analysis_window/frmDataAnalyse.h"
 #include "console/main_window/BlacklistPanel.h"
 #include "console/main_window/CardPanel.h"
 #include "console/main_window/CustomerPanel.h"
@@ -26,7 +27,6 @@
 #include "console/main_window/SectorToolsPanel.h"
 #include "console/main_window/ServicePanel.h"
 #include "console/netsetup_window/frmRavlon.h"
-#include "console/analysis_window/frmDataAnalyse.h"
 #include "console/store/modADO.h"
 
 namespace {
@@ -100,7 +100,7 @@ void frmPellix::buildLayout()
     cardsLay->addWidget(Tab3, 1);
     customerPanel = new CustomerPanel(*this, Tab3);
     cardPanel = new CardPanel(*this, Tab3);
-    blacklistPanel = new BlacklistPanel(*this, Tab3);
+    blacklistPanel = new BlacklistPanel(*this, *cardPanel, Tab3);
     Tab3->addTab(customerPanel, QStringLiteral("Vemra专用"));
     Tab3->addTab(cardPanel, QStringLiteral("标准版"));
     Tab3->addTab(blacklistPanel, QStringLiteral("BIT位流水号版"));

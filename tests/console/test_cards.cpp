@@ -527,9 +527,9 @@ void TestCards::blockRead()
     }
 
     // The blue cell is as empty as the others: a first click clears it, a second ticks it.
-    rig.window().OnVSFlexGrid1Click();
+    rig.find<BlacklistPanel>("BlacklistPanel")->OnVSFlexGrid1Click();
     QCOMPARE(grid->textMatrix(row, col), QStringLiteral("False"));
-    rig.window().OnVSFlexGrid1Click();
+    rig.find<BlacklistPanel>("BlacklistPanel")->OnVSFlexGrid1Click();
     QCOMPARE(grid->textMatrix(row, col), QStringLiteral("True"));
     QCOMPARE(grid->cellBackColor(row, col), kColorBlue);
 }

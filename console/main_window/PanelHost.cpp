@@ -1,0 +1,28 @@
+#include "console/main_window/PanelHost.h"
+
+#include <QAbstractButton>
+
+#include "platform/CallError.h"
+
+void PanelHost::onClick(QAbstractButton *button, const std::function<void()> &handler)
+{
+    QObject::connect(button, &QAbstractButton::clicked, button,
+                     [this, handler] { guard(handler); });
+}
+
+void PanelHost::sendComputed(QWidget *panel, const std::function<void()> &compute,
+                             const std::function<void(uTandrel &)> &send,
+                             const SendOptions &options)
+{
+    // A field that cannot travel is refused before any row is marked.
+    try {
+        compute();
+    } catch (const CallError &e) {
+        messages().inform(panel, QStringLiteral("操作提示"), e.description,
+                          MessageBoxes::Icon::Warning);
+        return;
+    } catch (const Stop &) {
+        return;
+    }
+    SendToSelectedDevices(send, options);
+}
