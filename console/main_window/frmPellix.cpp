@@ -16,6 +16,7 @@
 
 #include <exception>
 
+#include "console/main_window/DevicePanels.h"
 #include "console/store/modADO.h"
 #include "console/widgets/Inputs.h"
 
@@ -185,8 +186,8 @@ void frmPellix::resetPanelInputs()
         for (int i = 0; i < 8; ++i)
             l->addItem(QStringLiteral("时段-") + QString::number(i));
     }
-    inputs::setMask(mebTimesOne, QStringLiteral("##:##～##:##"));
-    mebTimesOne->setText(QStringLiteral("00:00～23:59"));
+    inputs::setMask(devicePanel->mebTimesOne, QStringLiteral("##:##～##:##"));
+    devicePanel->mebTimesOne->setText(QStringLiteral("00:00～23:59"));
     auto selectIndex = [this](const char *name, int index) {
         if (auto *c = findChild<QComboBox *>(QString::fromLatin1(name)); c && c->count() > index)
             c->setCurrentIndex(index);

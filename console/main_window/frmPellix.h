@@ -7,7 +7,6 @@
 // Sources:
 //   frmPellix.cpp           load, activation, grid, control array, SendToSelectedDevices
 //   frmPellix_layout.cpp    window layout, resize rules, menus, window switches
-//   frmPellix_device.cpp    the clock, record and device-control tabs and their commands
 //   frmPellix_results.cpp   result display of the controls' answers
 //   frmPellix_uploads.cpp, frmPellix_realtime.cpp, frmPellix_errors.cpp,
 //   frmPellix_cardtest.cpp, frmPellix_bitgrid.cpp   the other event handlers
@@ -41,6 +40,9 @@ class QTimer;
 class uTandrel;
 class frmDataAnalyse;
 
+class TimePanel;
+class RecordsPanel;
+class DeviceControlPanel;
 class CardPanel;
 class BlacklistPanel;
 class PosPanel;
@@ -117,31 +119,6 @@ public:
     void OnCmdDataAnalyseClick();
     // The analysis window while it is open, else nullptr.
     frmDataAnalyse *analyseWindow() const;
-
-    // ---- device commands (tabs "设置时间", "刷卡记录", "设备控制与设置") ---------------------
-    void OnCmdGetTimeClick();
-    void OnCmdSetTimeClick();
-    void OnCmdDevRecordsClick();
-    void OnCmdDevNewRecordsClick();
-    void OnCmdSetRecordNoClick();
-    void OnCmdClearRecordsClick();
-    void OnCmdCardedIntervalClick();
-    void OnCmdBeepClick();
-    void OnCmdSetPassWordClick();
-    void OnCmdSetChannlePWClick();
-    void OnCmdTimesClearClick();
-    void OnCmdTimesGetClick();
-    void OnCmdTimesSetClick();
-    void OnCmdGetChannelADClick();
-    void OnCmdSetCtrlRemoteClick();
-    void OnCmdGetCtrlRemoteClick();
-    void OnCmdSetRelayClick();
-    void OnCmdRestJDClick();
-    // The password of cmbPassWord: nothing (a warning box shown) when it is empty or no
-    // password of one to six digits 0-9/A-F.
-    std::optional<QString> passwordField();
-    // The date-time text cmdSetTime sends for the chosen option, at `now`.
-    QString setTimeText(const QDateTime &now) const;
 
     // ---- result display (answers of the controls) --------------------------------------
     void OnTandrelEventDebugMe(int index, const QString &TheMessage);
@@ -341,10 +318,8 @@ public:
     // ---- end: cardtest ----
 
     // ---- events: bitgrid ----
-    // Called once at the end of construction (Tab3 and tmTestJD exist then).
+    // Called once at the end of construction (Tab3 exists then).
     void wireWindowEventsBitgrid();
-    // One tick of tmTestJD.
-    void OnTmTestJDTimer();
     void OnTab3MouseMove();
     // ---- end: bitgrid ----
 
@@ -359,42 +334,10 @@ public:
     QAction *menuDelALLDEV = nullptr;
     QPushButton *cmdDataAnalyse = nullptr;
 
-    // tab "设置时间"
-    QPushButton *cmdGetTime = nullptr;
-    QPushButton *cmdSetTime = nullptr;
-    QList<QRadioButton *> optSetTimeNow; // objectNames "optSetTimeNow_0" .. "_8"
-    // tab "刷卡记录"
-    QLineEdit *txtRecordIndex = nullptr;
-    QPushButton *cmdDevRecords = nullptr;
-    QPushButton *cmdDevNewRecords = nullptr;
-    QPushButton *cmdSetRecordNo = nullptr;
-    QPushButton *cmdClearRecords = nullptr;
-    // tab "设备控制与设置"
-    QLineEdit *txtCardInterval = nullptr;
-    QPushButton *cmdCardedInterval = nullptr;
-    QLineEdit *txtJD = nullptr;
-    QLineEdit *txtBeep = nullptr;
-    QLineEdit *txtDelay = nullptr;
-    QPushButton *cmdBeep = nullptr;
-    QComboBox *cmbPassWord = nullptr;
-    QPushButton *cmdSetPassWord = nullptr;
-    QPushButton *cmdSetChannlePW = nullptr;
-    QLineEdit *txtChannelNo = nullptr;
-    QLineEdit *txtTimesIndex = nullptr;
-    QLineEdit *mebTimesOne = nullptr;
-    QPushButton *cmdTimesClear = nullptr;
-    QPushButton *cmdTimesGet = nullptr;
-    QPushButton *cmdTimesSet = nullptr;
-    QList<QRadioButton *> optWorkMode; // "optWorkMode_0" .. "_2"
-    QLineEdit *txtAutoDelay = nullptr;
-    QPushButton *cmdSetCtrlRemote = nullptr;
-    QPushButton *cmdGetCtrlRemote = nullptr;
-    QPushButton *cmdSetRelay = nullptr;
-    QPushButton *cmdGetChannelAD = nullptr;
-    QPushButton *cmdRestJD = nullptr;
-    QTimer *tmTestJD = nullptr;
-
     // panels
+    TimePanel *timePanel = nullptr;               // "设置时间"
+    RecordsPanel *recordsPanel = nullptr;         // "刷卡记录"
+    DeviceControlPanel *devicePanel = nullptr;    // "设备控制与设置"
     CustomerPanel *customerPanel = nullptr;       // Tab3 "Vemra专用"
     CardPanel *cardPanel = nullptr;               // Tab3 "标准版"
     BlacklistPanel *blacklistPanel = nullptr;     // Tab3 "BIT位流水号版"
@@ -419,9 +362,6 @@ protected:
 private:
     void buildLayout();
     void buildMenus();
-    QWidget *buildTimePage();
-    QWidget *buildRecordsPage();
-    QWidget *buildDevicePage();
     void resetPanelInputs();
     void unloadElements();
     void wireEvents(uTandrel *ctl, int index);

@@ -1,4 +1,4 @@
-// The mouse over the card tabs (the blacklist page's card label) and the relay-test timer.
+// The mouse over the card tabs (the blacklist page's card label).
 
 #include "console/main_window/frmPellix.h"
 
@@ -45,11 +45,6 @@ void frmPellix::wireWindowEventsBitgrid()
             w->installEventFilter(filter);
         }
     }
-}
-
-void frmPellix::OnTmTestJDTimer()
-{
-    OnCmdSetRelayClick();
 }
 
 void frmPellix::OnTab3MouseMove()

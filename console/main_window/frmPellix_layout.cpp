@@ -20,6 +20,7 @@
 #include "console/main_window/BlacklistPanel.h"
 #include "console/main_window/CardPanel.h"
 #include "console/main_window/CustomerPanel.h"
+#include "console/main_window/DevicePanels.h"
 #include "console/main_window/MemoryPanel.h"
 #include "console/main_window/PosPanel.h"
 #include "console/main_window/PublishPanel.h"
@@ -78,14 +79,13 @@ void frmPellix::buildLayout()
     txtMsg->setReadOnly(true);
     lay->addWidget(txtMsg, 0);
 
-    tmTestJD = new QTimer(this);
-    tmTestJD->setObjectName(QStringLiteral("tmTestJD"));
-    tmTestJD->setInterval(2000);
-    connect(tmTestJD, &QTimer::timeout, this, [this] { guard([this] { OnTmTestJDTimer(); }); });
-
-    SSTabCtrl->addTab(buildTimePage(), QStringLiteral("设置时间"));
-    SSTabCtrl->addTab(buildRecordsPage(), QStringLiteral("刷卡记录"));
-    SSTabCtrl->addTab(buildDevicePage(), QStringLiteral("设备控制与设置"));
+    timePanel = new TimePanel(*this, SSTabCtrl);
+    recordsPanel = new RecordsPanel(*this, SSTabCtrl);
+    devicePanel = new DeviceControlPanel(*this, SSTabCtrl);
+    onClick(recordsPanel->cmdDataAnalyse, [this] { OnCmdDataAnalyseClick(); });
+    SSTabCtrl->addTab(timePanel, QStringLiteral("设置时间"));
+    SSTabCtrl->addTab(recordsPanel, QStringLiteral("刷卡记录"));
+    SSTabCtrl->addTab(devicePanel, QStringLiteral("设备控制与设置"));
 
     // "卡片权限": the notice and the inner card tabs.
     auto *cardsPage = new QWidget;
@@ -285,7 +285,7 @@ void frmPellix::OnCmdDataAnalyseClick()
 
 void frmPellix::closeEvent(QCloseEvent *event)
 {
-    tmTestJD->stop();
+    devicePanel->tmTestJD->stop();
     QMainWindow::closeEvent(event);
     if (!event->isAccepted() || m_swapping)
         return;

@@ -5,6 +5,7 @@
 
 #include <QLineEdit>
 
+#include "console/main_window/DevicePanels.h"
 #include "console/widgets/Inputs.h"
 
 namespace {
@@ -223,7 +224,7 @@ void frmPellix::OnTandrelEventP2PGetTimesAtChannelNo(int index, int ChannelNo, i
     showRowResult(index, n(ChannelNo) + QLatin1Char(' ') + n(TimesIndex) + QLatin1Char(' ') + OneTimes);
     // The range goes into the masked box; parts that do not fit its digit places are dropped
     // by the mask, the message above stands anyway.
-    mebTimesOne->setText(OneTimes.left(5) + QStringLiteral("～") + OneTimes.right(5));
+    devicePanel->mebTimesOne->setText(OneTimes.left(5) + QStringLiteral("～") + OneTimes.right(5));
 }
 
 void frmPellix::OnTandrelEventP2PAddCardListToChannelNo(int index, int, int CardID, int ListLen)

@@ -201,7 +201,7 @@ void TestCore::activationRebuildsRowsAndResetsInputs()
     rig.grid().setTextMatrix(1, frmPellix::colTestStart, QStringLiteral("2026-01-01 00:00:00"));
     rig.grid().setRowData(1, 42);
     rig.ctl(1)->setTimerTag(QStringLiteral("DEVP2P_GetCardAtAllChannel|1"));
-    rig.window().mebTimesOne->setText(QStringLiteral("08:00～17:30"));
+    rig.find<QLineEdit>(QStringLiteral("mebTimesOne"))->setText(QStringLiteral("08:00～17:30"));
     name->setText(QStringLiteral("changed"));
     uTandrel *before = rig.ctl(1);
     const int port = before->sockLocalPort().toInt();
@@ -219,7 +219,7 @@ void TestCore::activationRebuildsRowsAndResetsInputs()
     // A new element, bound afresh to the same port, with an empty tag.
     QCOMPARE(rig.ctl(1)->sockLocalPort().toInt(), port);
     QCOMPARE(rig.ctl(1)->TimerTag(), QString());
-    QCOMPARE(rig.window().mebTimesOne->text(), QStringLiteral("00:00～23:59"));
+    QCOMPARE(rig.find<QLineEdit>(QStringLiteral("mebTimesOne"))->text(), QStringLiteral("00:00～23:59"));
     QCOMPARE(name->text(), QStringLiteral("  智能IC卡ARM刷卡机"));
 }
 

@@ -436,7 +436,8 @@ void TestEventsCardtest::relayTestTimer()
 {
     ConsoleRig rig(2);
     rig.tick({2});
-    QTimer *t = rig.window().tmTestJD;
+    auto *t = rig.find<QTimer>(QStringLiteral("tmTestJD"));
+    QVERIFY(t);
     QCOMPARE(t->interval(), 2000);
     QVERIFY(!t->isActive());
     t->setInterval(50); // the test's clock runs faster
