@@ -29,10 +29,14 @@
 #include "platform/Settings.h"
 
 class QAction;
+class QCheckBox;
 class QComboBox;
+class QDateEdit;
 class QLabel;
 class QLineEdit;
+class QListWidget;
 class QMenu;
+class QPlainTextEdit;
 class QPushButton;
 class QRadioButton;
 class QTabWidget;
@@ -234,12 +238,6 @@ public:
     // Stores the frame being handled in UDPReceive, then acknowledges it; a frame that cannot
     // be stored is not acknowledged.
     bool storeAndAcknowledge(int index, int RecordIndex);
-    // Widgets of the panels, found by objectName (control array elements: "name_k").
-    QWidget *eventWidget(const QString &name) const;
-    // A check box whose value is 1 (fully ticked), a chosen option button.
-    bool eventTicked(const QString &name) const;
-    QString eventText(const QString &name) const;
-    void setEventText(const QString &name, const QString &text);
     // ---- end: uploads ----
 
     // ---- events: realtime ----
@@ -253,10 +251,10 @@ public:
                                        const QString &DateTime, int CardST, int Account,
                                        int PosPay, int PosNo, int OperateID, int RecordIndex,
                                        int RecordNo, int PosRTOK);
-    // The text of a widget, or fallback when the window has no such widget.
-    QString textOrDefault(const QString &name, const QString &fallback) const;
     // Validity-seconds check, date pickers and start of the window shown; returns now.
     qint64 startValidityWindow();
+    // The three output-channel boxes chkJDNo, each ticked or not.
+    std::array<bool, 3> outputChannelsTicked() const;
     void showValidityEnd(const std::optional<qint32> &end);
     // The last payment request handled (one for the window), to drop a repeat.
     struct LastPayment
@@ -361,6 +359,11 @@ protected:
 
 private:
     void buildLayout();
+    void buildDeviceGrid(QWidget *central);
+    QWidget *buildCardsPage();
+    QWidget *buildRealtimePage();
+    QWidget *buildSystemPage();
+    void takePanelWidgets();
     void buildMenus();
     void resetPanelInputs();
     void unloadElements();
@@ -373,6 +376,54 @@ private:
     template <typename... SArgs, typename... HArgs>
     void onEvent(uTandrel *ctl, void (uTandrel::*signal)(SArgs...), int index,
                  void (frmPellix::*handler)(int, HArgs...));
+
+    // Panel widgets that the activation and the device-event handlers read and write,
+    // taken once from the panels that own them.
+    struct PanelWidgets
+    {
+        // "标准版": the card box, the card classes, time zones and the card-test options
+        QLineEdit *txtCard = nullptr;
+        QComboBox *cmbCardClass = nullptr;
+        QListWidget *lstTimes = nullptr;
+        QCheckBox *chkTestAddNo = nullptr;
+        QCheckBox *chkTestSTOP = nullptr;
+        QCheckBox *chkRnd = nullptr;
+        QLabel *labTestTimer = nullptr;
+        // "BIT位流水号版"
+        FlexGrid *VSFlexGrid1 = nullptr;
+        QLabel *labCardID = nullptr;
+        // "Vemra专用"
+        QLineEdit *txtCardIDVemra = nullptr;
+        std::array<QDateEdit *, 2> DTPicker1{};
+        // "实时上报"
+        QPlainTextEdit *txtRTAck = nullptr;
+        QRadioButton *optRTAllow = nullptr; // optRTAck_0
+        std::array<QCheckBox *, 3> chkJDNo{};
+        std::array<QLineEdit *, 2> txtRT_PW{};
+        std::array<QLineEdit *, 2> txtRTLife{};
+        QLineEdit *txtRTSecond = nullptr;
+        QCheckBox *chkStopRTACK = nullptr;
+        QCheckBox *chkSetAccount = nullptr;
+        QLineEdit *txtSetAccount = nullptr;
+        QCheckBox *chkNetPower2 = nullptr;
+        QLineEdit *txtAutoGetPosRT = nullptr;
+        QListWidget *lstRecordBeSaved = nullptr;
+        // "实时上报", the card-sector tools
+        QLineEdit *txtCardSN = nullptr;
+        QPlainTextEdit *txtWR = nullptr;
+        QComboBox *cmbKey = nullptr;
+        QComboBox *cmbKeyAB = nullptr;
+        // "消费设置"
+        QComboBox *cmbPos2 = nullptr;
+        QComboBox *cmbPos2Cls = nullptr;
+        // "信息发布"
+        QPlainTextEdit *txtMessage = nullptr;
+        QLineEdit *txtNameInfor = nullptr;
+        // "设备控制与设置"
+        QLineEdit *mebTimesOne = nullptr;
+        QTimer *tmTestJD = nullptr;
+    };
+    PanelWidgets m_w;
 
     psettings::Settings m_settings;
     QList<uTandrel *> Tandrel; // [0] is the template

@@ -3,12 +3,11 @@
 #include "console/main_window/frmPellix.h"
 
 #include <QEvent>
+#include <QLabel>
 #include <QTabBar>
 #include <QTabWidget>
 
 namespace {
-
-const QString kCardLabel = QStringLiteral("labCardID");
 
 // Mouse moves over Tab3's own surface (its tab bar and the bare page backgrounds), not over
 // the controls placed on it.
@@ -49,5 +48,5 @@ void frmPellix::wireWindowEventsBitgrid()
 
 void frmPellix::OnTab3MouseMove()
 {
-    setEventText(kCardLabel, QStringLiteral("卡号：请选择黑名单卡号。"));
+    m_w.labCardID->setText(QStringLiteral("卡号：请选择黑名单卡号。"));
 }

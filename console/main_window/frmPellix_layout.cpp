@@ -49,24 +49,7 @@ void frmPellix::buildLayout()
     lay->setContentsMargins(4, 4, 4, 4);
     lay->setSpacing(4);
 
-    VSGridDEV = new FlexGrid(central);
-    VSGridDEV->setObjectName(QStringLiteral("VSGridDEV"));
-    VSGridDEV->setFixedRows(1);
-    VSGridDEV->setFixedCols(0);
-    VSGridDEV->setCols(kGridCols);
-    VSGridDEV->setRows(1);
-    VSGridDEV->setColDataType(colSelect, FlexGrid::DataType::Boolean);
-    VSGridDEV->setSelectionBehavior(QAbstractItemView::SelectRows);
-    const QStringList headers{QStringLiteral("设备MAC"), QStringLiteral("设备(NAT)IP"),
-                              QStringLiteral("设备(NAT)端口"), QStringLiteral("PC端口"),
-                              QStringLiteral("在线"), QString(), QStringLiteral("状态"),
-                              QStringLiteral("选择"), QStringLiteral("测试"), QString()};
-    const int widths[kGridCols] = {2355, 1320, 1425, 795, 750, 6000, 1155, 615, 855, 960};
-    for (int c = 0; c < kGridCols; ++c) {
-        VSGridDEV->setTextMatrix(0, c, headers.at(c));
-        VSGridDEV->setColWidthTwips(c, widths[c]);
-    }
-    connect(VSGridDEV, &FlexGrid::gridDblClick, this, [this] { guard([this] { OnVSGridDEVDblClick(); }); });
+    buildDeviceGrid(central);
     lay->addWidget(VSGridDEV, 1);
 
     SSTabCtrl = new QTabWidget(central);
@@ -86,7 +69,44 @@ void frmPellix::buildLayout()
     SSTabCtrl->addTab(timePanel, QStringLiteral("设置时间"));
     SSTabCtrl->addTab(recordsPanel, QStringLiteral("刷卡记录"));
     SSTabCtrl->addTab(devicePanel, QStringLiteral("设备控制与设置"));
+    SSTabCtrl->addTab(buildCardsPage(), QStringLiteral("卡片权限"));
+    posPanel = new PosPanel(*this, SSTabCtrl);
+    SSTabCtrl->addTab(posPanel, QStringLiteral("消费设置"));
+    SSTabCtrl->addTab(buildRealtimePage(), QStringLiteral("实时上报"));
+    publishPanel = new PublishPanel(*this, SSTabCtrl);
+    SSTabCtrl->addTab(publishPanel, QStringLiteral("信息发布"));
+    SSTabCtrl->addTab(buildSystemPage(), QStringLiteral("系统"));
+    takePanelWidgets();
 
+    setFixedWidth(px(kWidth));
+    setMinimumHeight(px(kMinHeight));
+    resize(px(kWidth), px(kMinHeight));
+}
+
+void frmPellix::buildDeviceGrid(QWidget *central)
+{
+    VSGridDEV = new FlexGrid(central);
+    VSGridDEV->setObjectName(QStringLiteral("VSGridDEV"));
+    VSGridDEV->setFixedRows(1);
+    VSGridDEV->setFixedCols(0);
+    VSGridDEV->setCols(kGridCols);
+    VSGridDEV->setRows(1);
+    VSGridDEV->setColDataType(colSelect, FlexGrid::DataType::Boolean);
+    VSGridDEV->setSelectionBehavior(QAbstractItemView::SelectRows);
+    const QStringList headers{QStringLiteral("设备MAC"), QStringLiteral("设备(NAT)IP"),
+                              QStringLiteral("设备(NAT)端口"), QStringLiteral("PC端口"),
+                              QStringLiteral("在线"), QString(), QStringLiteral("状态"),
+                              QStringLiteral("选择"), QStringLiteral("测试"), QString()};
+    const int widths[kGridCols] = {2355, 1320, 1425, 795, 750, 6000, 1155, 615, 855, 960};
+    for (int c = 0; c < kGridCols; ++c) {
+        VSGridDEV->setTextMatrix(0, c, headers.at(c));
+        VSGridDEV->setColWidthTwips(c, widths[c]);
+    }
+    connect(VSGridDEV, &FlexGrid::gridDblClick, this, [this] { guard([this] { OnVSGridDEVDblClick(); }); });
+}
+
+QWidget *frmPellix::buildCardsPage()
+{
     // "卡片权限": the notice and the inner card tabs.
     auto *cardsPage = new QWidget;
     cardsPage->setObjectName(QStringLiteral("pageCards"));
@@ -104,11 +124,11 @@ void frmPellix::buildLayout()
     Tab3->addTab(customerPanel, QStringLiteral("Vemra专用"));
     Tab3->addTab(cardPanel, QStringLiteral("标准版"));
     Tab3->addTab(blacklistPanel, QStringLiteral("BIT位流水号版"));
-    SSTabCtrl->addTab(cardsPage, QStringLiteral("卡片权限"));
+    return cardsPage;
+}
 
-    posPanel = new PosPanel(*this, SSTabCtrl);
-    SSTabCtrl->addTab(posPanel, QStringLiteral("消费设置"));
-
+QWidget *frmPellix::buildRealtimePage()
+{
     auto *rtPage = new QWidget;
     rtPage->setObjectName(QStringLiteral("pageRealtime"));
     auto *rtLay = new QHBoxLayout(rtPage);
@@ -117,11 +137,11 @@ void frmPellix::buildLayout()
     sectorToolsPanel = new SectorToolsPanel(*this, rtPage);
     rtLay->addWidget(realtimePanel, 1);
     rtLay->addWidget(sectorToolsPanel, 0);
-    SSTabCtrl->addTab(rtPage, QStringLiteral("实时上报"));
+    return rtPage;
+}
 
-    publishPanel = new PublishPanel(*this, SSTabCtrl);
-    SSTabCtrl->addTab(publishPanel, QStringLiteral("信息发布"));
-
+QWidget *frmPellix::buildSystemPage()
+{
     auto *sysPage = new QWidget;
     sysPage->setObjectName(QStringLiteral("pageSystem"));
     auto *sysLay = new QHBoxLayout(sysPage);
@@ -131,11 +151,45 @@ void frmPellix::buildLayout()
     sysLay->addWidget(servicePanel, 1);
     sysLay->addWidget(memoryPanel, 0);
     memoryPanel->setVisible(false); // the memory tools stay hidden
-    SSTabCtrl->addTab(sysPage, QStringLiteral("系统"));
+    return sysPage;
+}
 
-    setFixedWidth(px(kWidth));
-    setMinimumHeight(px(kMinHeight));
-    resize(px(kWidth), px(kMinHeight));
+void frmPellix::takePanelWidgets()
+{
+    m_w.txtCard = cardPanel->txtCard;
+    m_w.cmbCardClass = cardPanel->cmbCardClass;
+    m_w.lstTimes = cardPanel->lstTimes;
+    m_w.chkTestAddNo = cardPanel->chkTestAddNo;
+    m_w.chkTestSTOP = cardPanel->chkTestSTOP;
+    m_w.chkRnd = cardPanel->chkRnd;
+    m_w.labTestTimer = cardPanel->labTestTimer;
+    m_w.VSFlexGrid1 = blacklistPanel->VSFlexGrid1;
+    m_w.labCardID = blacklistPanel->labCardID;
+    m_w.txtCardIDVemra = customerPanel->txtCardIDVemra;
+    m_w.DTPicker1 = {customerPanel->DTPicker1.at(0), customerPanel->DTPicker1.at(1)};
+    m_w.txtRTAck = realtimePanel->txtRTAck;
+    m_w.optRTAllow = realtimePanel->optRTAck.at(0);
+    m_w.chkJDNo = {realtimePanel->chkJDNo.at(0), realtimePanel->chkJDNo.at(1),
+                   realtimePanel->chkJDNo.at(2)};
+    m_w.txtRT_PW = {realtimePanel->txtRT_PW.at(0), realtimePanel->txtRT_PW.at(1)};
+    m_w.txtRTLife = {realtimePanel->txtRTLife.at(0), realtimePanel->txtRTLife.at(1)};
+    m_w.txtRTSecond = realtimePanel->txtRTSecond;
+    m_w.chkStopRTACK = realtimePanel->chkStopRTACK;
+    m_w.chkSetAccount = realtimePanel->chkSetAccount;
+    m_w.txtSetAccount = realtimePanel->txtSetAccount;
+    m_w.chkNetPower2 = realtimePanel->chkNetPower2;
+    m_w.txtAutoGetPosRT = realtimePanel->txtAutoGetPosRT;
+    m_w.lstRecordBeSaved = realtimePanel->lstRecordBeSaved;
+    m_w.txtCardSN = sectorToolsPanel->txtCardSN;
+    m_w.txtWR = sectorToolsPanel->txtWR;
+    m_w.cmbKey = sectorToolsPanel->cmbKey;
+    m_w.cmbKeyAB = sectorToolsPanel->cmbKeyAB;
+    m_w.cmbPos2 = posPanel->cmbPos2;
+    m_w.cmbPos2Cls = posPanel->cmbPos2Cls;
+    m_w.txtMessage = publishPanel->txtMessage;
+    m_w.txtNameInfor = publishPanel->txtNameInfor;
+    m_w.mebTimesOne = devicePanel->mebTimesOne;
+    m_w.tmTestJD = devicePanel->tmTestJD;
 }
 
 void frmPellix::buildMenus()
@@ -285,7 +339,7 @@ void frmPellix::OnCmdDataAnalyseClick()
 
 void frmPellix::closeEvent(QCloseEvent *event)
 {
-    devicePanel->tmTestJD->stop();
+    m_w.tmTestJD->stop();
     QMainWindow::closeEvent(event);
     if (!event->isAccepted() || m_swapping)
         return;
