@@ -43,7 +43,7 @@ frmPellix::frmPellix(const psettings::Settings &settings, QWidget *parent)
     setObjectName(QStringLiteral("frmPellix"));
     buildLayout();
     buildMenus();
-    wireWindowEventsBitgrid();
+    wireTab3MouseMove();
     connect(qGuiApp, &QGuiApplication::focusWindowChanged, this,
             &frmPellix::onFocusWindowChanged);
     OnFormLoad();

@@ -4,13 +4,18 @@
 // registered terminal (element index = grid row; element 0 is the unused template), the
 // command tabs SSTabCtrl with their panels, the hint line txtMsg and the menus.
 //
+// The panels reach the window only through PanelHost; the window wires the controls'
+// events to its handlers and keeps typed pointers to the few panel widgets the handlers
+// read and write. Everything but what main.cpp, the set-up window's return and the tests
+// need is private.
+//
 // Sources:
 //   frmPellix.cpp           load, activation, grid, control array, SendToSelectedDevices
 //   frmPellix_layout.cpp    window layout, resize rules, menus, window switches
 //   frmPellix_results.cpp   result display of the controls' answers
 //   frmPellix_uploads.cpp, frmPellix_realtime.cpp, frmPellix_errors.cpp,
-//   frmPellix_cardtest.cpp, frmPellix_bitgrid.cpp   the other event handlers
-//   *Panel.cpp              the command panels on the tabs
+//   frmPellix_cardtest.cpp  the other event handlers
+//   *Panel.cpp, DevicePanels.cpp   the command panels on the tabs
 
 #include <QList>
 #include <QMainWindow>
@@ -18,14 +23,12 @@
 #include <QVariant>
 
 #include <array>
-#include <cstddef>
 #include <functional>
 #include <optional>
 
 #include "console/main_window/PanelHost.h"
 #include "console/widgets/FlexGrid.h"
 #include "console/widgets/Inputs.h"
-#include "console/widgets/MessageBoxes.h"
 #include "platform/Settings.h"
 
 class QAction;
@@ -37,25 +40,12 @@ class QLineEdit;
 class QListWidget;
 class QMenu;
 class QPlainTextEdit;
-class QPushButton;
 class QRadioButton;
 class QTabWidget;
 class QTimer;
 class uTandrel;
-class frmDataAnalyse;
 
-class TimePanel;
-class RecordsPanel;
-class DeviceControlPanel;
-class CardPanel;
 class BlacklistPanel;
-class PosPanel;
-class CustomerPanel;
-class SectorToolsPanel;
-class ServicePanel;
-class MemoryPanel;
-class RealtimePanel;
-class PublishPanel;
 
 class frmPellix : public QMainWindow, public PanelHost
 {
@@ -75,6 +65,8 @@ public:
         colUnused = 9,
         kGridCols = 10
     };
+    static constexpr const char *kPortErrorText =
+        "端口错误：请点击【搜索设备】菜单，然后更改此设备的[PC端口]参数！";
 
     // Runs the load (opens the database in the settings' data folder). Activation runs when
     // the window is first shown, when it becomes the program's active window again after
@@ -82,47 +74,76 @@ public:
     explicit frmPellix(const psettings::Settings &settings, QWidget *parent = nullptr);
     ~frmPellix() override;
 
-    // ---- for the panels (PanelHost) and the event handlers ----------------------------
+    // Rebuilds the device grid and the control array from App_Device and resets the panels'
+    // inputs.
+    void OnFormActivate();
 
-    FlexGrid *grid() const { return VSGridDEV; }
-    // Element `index` of the control array (index = grid row; 0 is the template);
-    // nullptr outside the array.
+    // Ends the program the way the operator's closing of the main window does (relay test
+    // stopped, analysis window closed, event loop left), whichever window is open; a
+    // set-up window that closes afterwards brings no main window back.
+    static void closeProgram();
+
+    // The control array, read only: element `index` (index = grid row; 0 is the template),
+    // nullptr outside the array, and the number of elements, the template included.
     uTandrel *tandrel(int index) const;
-    // Number of elements, the template included (= grid rows).
     int tandrelCount() const { return int(Tandrel.size()); }
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void changeEvent(QEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    // ---- PanelHost ----------------------------------------------------------------------
+    int SendToSelectedDevices(const std::function<void(uTandrel &)> &send,
+                              const SendOptions &options = {}) override;
     const psettings::Settings &settings() const override { return m_settings; }
     void showHint(const QString &text) override;
+    bool guard(const std::function<void()> &f, int row = -1) override;
+    std::optional<int> numberField(QLineEdit *field,
+                                   inputs::Range range = inputs::kInt32Range) override;
+    // Runs f; why it failed, in the window's language, or nothing when it did not.
+    static std::optional<QString> failureOf(const std::function<void()> &f);
 
+    // ---- the device grid's rows -----------------------------------------------------------
     // Result of an answer: message cell blue, "在线", text.
     void showRowResult(int row, const QString &text);
     // Only the message text (error messages: colour and online state unchanged).
     void showRowMessage(int row, const QString &text);
 
-    int SendToSelectedDevices(const std::function<void(uTandrel &)> &send,
-                              const SendOptions &options = {}) override;
-    bool guard(const std::function<void()> &f, int row = -1) override;
-    // Runs f; why it failed, in the window's language, or nothing when it did not.
-    static std::optional<QString> failureOf(const std::function<void()> &f);
-    std::optional<int> numberField(QLineEdit *field,
-                                   inputs::Range range = inputs::kInt32Range) override;
-
     // ---- load, activation, grid (start-up) --------------------------------------------
     void OnFormLoad();
-    void OnFormActivate();
     void OnVSGridDEVDblClick();
+    void resetPanelInputs();
+    void unloadElements();
+    void onFocusWindowChanged();
 
-    // ---- layout and menus ----------------------------------------------------------------
+    // ---- layout, menus and the other windows -----------------------------------------------
+    void buildLayout();
+    void buildDeviceGrid(QWidget *central);
+    QWidget *buildCardsPage();
+    QWidget *buildRealtimePage();
+    QWidget *buildSystemPage();
+    void buildCommandTabs();
+    void buildMenus();
+    // Mouse moves over Tab3's own surface (its tab bar and the bare page backgrounds).
+    void wireTab3MouseMove();
+    void OnTab3MouseMove();
     void OnFormResize();
     void OnMenuSearchDEVClick();
-    // Ends the program the way the operator's closing of the main window does (relay test
-    // stopped, analysis window closed, event loop left), whichever window is open; a
-    // set-up window that closes afterwards brings no main window back.
-    static void closeProgram();
     void OnMenuDelDEVClick();
     void OnMenuDelALLDEVClick();
     void OnCmdDataAnalyseClick();
-    // The analysis window while it is open, else nullptr.
-    frmDataAnalyse *analyseWindow() const;
+
+    // ---- the controls' events ---------------------------------------------------------------
+    void wireEvents(uTandrel *ctl, int index);
+    void wireEventsResults(uTandrel *ctl, int index);
+    // Connects a control event to a handler taking the element index first; the handler
+    // runs inside guard().
+    template <typename... SArgs, typename... HArgs>
+    void onEvent(uTandrel *ctl, void (uTandrel::*signal)(SArgs...), int index,
+                 void (frmPellix::*handler)(int, HArgs...));
 
     // ---- result display (answers of the controls) --------------------------------------
     void OnTandrelEventDebugMe(int index, const QString &TheMessage);
@@ -233,8 +254,6 @@ public:
     // another sender is neither stored nor answered, since the answer would go to the
     // registered terminal and make it drop a record of its own.
     bool fromRegisteredTerminal(int index);
-    static constexpr const char *kUnregisteredSenderText =
-        "已忽略未登记来源的数据（来源IP=%1，MAC=%2）";
     // Stores the frame being handled in UDPReceive, then acknowledges it; a frame that cannot
     // be stored is not acknowledged.
     bool storeAndAcknowledge(int index, int RecordIndex);
@@ -315,67 +334,23 @@ public:
                          const QStringList &AllPurviewTimes, const QList<int> &AllPurviews);
     // ---- end: cardtest ----
 
-    // ---- events: bitgrid ----
-    // Called once at the end of construction (Tab3 exists then).
-    void wireWindowEventsBitgrid();
-    void OnTab3MouseMove();
-    // ---- end: bitgrid ----
 
     // ---- widgets (objectName = member name) --------------------------------------------
     FlexGrid *VSGridDEV = nullptr;
     QTabWidget *SSTabCtrl = nullptr;
-    QTabWidget *Tab3 = nullptr;    // inner tabs of the page "卡片权限"
+    QTabWidget *Tab3 = nullptr; // inner tabs of the page "卡片权限"
     QLineEdit *txtMsg = nullptr;
     QAction *menuSearchDEV = nullptr;
     QMenu *mDEL = nullptr;
     QAction *menuDelDEV = nullptr;
     QAction *menuDelALLDEV = nullptr;
-    QPushButton *cmdDataAnalyse = nullptr;
-
-    // panels
-    TimePanel *timePanel = nullptr;               // "设置时间"
-    RecordsPanel *recordsPanel = nullptr;         // "刷卡记录"
-    DeviceControlPanel *devicePanel = nullptr;    // "设备控制与设置"
-    CustomerPanel *customerPanel = nullptr;       // Tab3 "Vemra专用"
-    CardPanel *cardPanel = nullptr;               // Tab3 "标准版"
-    BlacklistPanel *blacklistPanel = nullptr;     // Tab3 "BIT位流水号版"
-    PosPanel *posPanel = nullptr;                 // "消费设置"
-    RealtimePanel *realtimePanel = nullptr;       // "实时上报"
-    SectorToolsPanel *sectorToolsPanel = nullptr; // "实时上报", frame Frame11
-    PublishPanel *publishPanel = nullptr;         // "信息发布"
-    ServicePanel *servicePanel = nullptr;         // "系统"
-    MemoryPanel *memoryPanel = nullptr;           // "系统", hidden
+    // The blacklist page, which shows a block read's answer.
+    BlacklistPanel *m_blacklist = nullptr;
 
     // Caption stored with the window; the load appends " v" and the version.
     static constexpr const char *kCaption = "Norvex ActiveX DEMO";
-    static constexpr const char *kPortErrorText =
-        "端口错误：请点击【搜索设备】菜单，然后更改此设备的[PC端口]参数！";
-
-protected:
-    void showEvent(QShowEvent *event) override;
-    void changeEvent(QEvent *event) override;
-    void resizeEvent(QResizeEvent *event) override;
-    void closeEvent(QCloseEvent *event) override;
-
-private:
-    void buildLayout();
-    void buildDeviceGrid(QWidget *central);
-    QWidget *buildCardsPage();
-    QWidget *buildRealtimePage();
-    QWidget *buildSystemPage();
-    void takePanelWidgets();
-    void buildMenus();
-    void resetPanelInputs();
-    void unloadElements();
-    void wireEvents(uTandrel *ctl, int index);
-    void wireEventsResults(uTandrel *ctl, int index);
-    void onFocusWindowChanged();
-
-    // Connects a control event to a handler taking the element index first; the handler
-    // runs inside guard().
-    template <typename... SArgs, typename... HArgs>
-    void onEvent(uTandrel *ctl, void (uTandrel::*signal)(SArgs...), int index,
-                 void (frmPellix::*handler)(int, HArgs...));
+    static constexpr const char *kUnregisteredSenderText =
+        "已忽略未登记来源的数据（来源IP=%1，MAC=%2）";
 
     // Panel widgets that the activation and the device-event handlers read and write,
     // taken once from the panels that own them.
@@ -433,6 +408,7 @@ private:
     bool m_swapping = false;
     bool m_inResize = false;
 };
+
 
 // ---- template definitions ----
 

@@ -182,7 +182,7 @@ void frmPellix::OnTandrelEventP2PGetCardAtAllChannel(int index, int CardID,
 {
     cardAnswerShow(index, evh::AllChannelAnswerText(CardID, AllPurviewTimes, AllPurviews));
     // The block read shows its result here, test or no test.
-    blacklistPanel->fillBitGrid(AllPurviewTimes);
+    m_blacklist->fillBitGrid(AllPurviewTimes);
     cardAnswerNext(
         index, false, QStringLiteral("DEVP2P_GetCardAtAllChannel"),
         [](qint32 card) { return QStringList{QString::number(card)}; },

@@ -325,7 +325,7 @@ void TestCoreCommands::refusedRowShowsTheFailureAndNextRowIsServed()
     QVERIFY(rig.cell(1, frmPellix::colMessage).startsWith(QStringLiteral("操作失败：参数")));
     QCOMPARE(rig.fore(1, frmPellix::colMessage), kColorRed);
     QCOMPARE(rig.cell(2, frmPellix::colMessage), QStringLiteral("操作执行中..."));
-    QVERIFY(rig.window().txtMsg->text().startsWith(QStringLiteral("第1行设备：")));
+    QVERIFY(rig.find<QLineEdit>(QStringLiteral("txtMsg"))->text().startsWith(QStringLiteral("第1行设备：")));
     QVERIFY(rig.term(2).waitForRequests(1));
 
     // A password the method cannot carry is refused before any row is marked.

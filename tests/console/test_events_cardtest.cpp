@@ -4,6 +4,7 @@
 #include <QtTest>
 
 #include <QListWidget>
+#include <QMouseEvent>
 #include <QTabWidget>
 #include <QTimer>
 
@@ -410,12 +411,17 @@ void TestEventsCardtest::bitGridClickAndPointer()
     QCOMPARE(blacklist->bitGridBlockText(), QStringLiteral("0000000000000000"));
 
     setText(rig, QStringLiteral("txtBlocks"), QStringLiteral("19"));
-    rig.window().OnTab3MouseMove();
+    // The pointer over Tab3's own surface.
+    auto *tab3 = rig.find<QTabWidget>(QStringLiteral("Tab3"));
+    QVERIFY(tab3);
+    QMouseEvent move(QEvent::MouseMove, QPointF(1, 1), tab3->mapToGlobal(QPointF(1, 1)),
+                     Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(tab3, &move);
     QCOMPARE(widgetText(rig, QStringLiteral("labCardID")), QStringLiteral("卡号：请选择黑名单卡号。"));
     rig.window().show();
     QVERIFY(QTest::qWaitForWindowExposed(&rig.window()));
     // Bring the grid's page to the front.
-    for (QTabWidget *tab : {rig.window().SSTabCtrl, rig.window().Tab3})
+    for (QTabWidget *tab : {rig.find<QTabWidget>(QStringLiteral("SSTabCtrl")), tab3})
         for (int i = 0; tab && i < tab->count(); ++i)
             if (tab->widget(i)->isAncestorOf(g))
                 tab->setCurrentIndex(i);
