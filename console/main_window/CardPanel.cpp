@@ -60,7 +60,36 @@ QPushButton *CardPanel::button(const char *name, const QString &caption,
 void CardPanel::buildLayout()
 {
     auto *lay = new QHBoxLayout(this);
+    lay->addLayout(buildCardBox());
+    lay->addLayout(buildAllChannelButtons());
+    lay->addWidget(buildNameFrame());
 
+    // The card list as a whole.
+    auto *listBox = new QVBoxLayout;
+    cmdCardDel = button("cmdCardDel", QStringLiteral("删除当前卡片"), &CardPanel::OnCmdCardDelClick);
+    cmdCardClear = button("cmdCardClear", QStringLiteral("清空机内卡片"),
+                          &CardPanel::OnCmdCardClearClick);
+    cmdCards = button("cmdCards", QStringLiteral("机内卡片总数"), &CardPanel::OnCmdCardsClick);
+    listBox->addWidget(cmdCardDel);
+    listBox->addWidget(cmdCardClear);
+    listBox->addWidget(cmdCards);
+    listBox->addStretch(1);
+    lay->addLayout(listBox);
+
+    buildSingleChannelFrame();
+    lay->addWidget(labSingleChannelNote);
+    lay->addWidget(Frame5);
+    auto *timesBox = new QVBoxLayout;
+    timesBox->addWidget(labTimes);
+    timesBox->addWidget(lstTimes);
+    lay->addLayout(timesBox);
+    buildTestOptions();
+    lay->addWidget(Frame6);
+    lay->addStretch(1);
+}
+
+QLayout *CardPanel::buildCardBox()
+{
     // Card number and rights.
     auto *cardBox = new QVBoxLayout;
     auto *cardRow = new QHBoxLayout;
@@ -74,8 +103,11 @@ void CardPanel::buildLayout()
     chkCardPurview->setChecked(true);
     cardBox->addWidget(chkCardPurview);
     cardBox->addStretch(1);
-    lay->addLayout(cardBox);
+    return cardBox;
+}
 
+QLayout *CardPanel::buildAllChannelButtons()
+{
     // All-channel downloads; the two plain adds need the operator to avoid repeats.
     cmdAddCardToAllChannel = struckThrough(button("cmdAddCardToAllChannel",
                                                   QStringLiteral("设备级增加卡片（快）"),
@@ -109,8 +141,11 @@ void CardPanel::buildLayout()
     allGrid->addWidget(cmdEditCardToAllChannel, 2, 0);
     allGrid->addWidget(cmdEditCardsBlockToAllChannel, 3, 0);
     allGrid->addWidget(cmdGetCardAtAllChannel, 4, 0);
-    lay->addLayout(allGrid);
+    return allGrid;
+}
 
+QWidget *CardPanel::buildNameFrame()
+{
     // The named download of the attendance and POS terminals.
     auto *nameFrame = new QGroupBox(QStringLiteral("考勤消费机"), this);
     nameFrame->setObjectName(QStringLiteral("FrameCardName"));
@@ -132,30 +167,7 @@ void CardPanel::buildLayout()
     cmdAddCardName = button("cmdAddCardName", QStringLiteral("带姓名智能下载卡片"),
                             &CardPanel::OnCmdAddCardNameClick);
     nameLay->addWidget(cmdAddCardName, 2, 0, 1, 2);
-    lay->addWidget(nameFrame);
-
-    // The card list as a whole.
-    auto *listBox = new QVBoxLayout;
-    cmdCardDel = button("cmdCardDel", QStringLiteral("删除当前卡片"), &CardPanel::OnCmdCardDelClick);
-    cmdCardClear = button("cmdCardClear", QStringLiteral("清空机内卡片"),
-                          &CardPanel::OnCmdCardClearClick);
-    cmdCards = button("cmdCards", QStringLiteral("机内卡片总数"), &CardPanel::OnCmdCardsClick);
-    listBox->addWidget(cmdCardDel);
-    listBox->addWidget(cmdCardClear);
-    listBox->addWidget(cmdCards);
-    listBox->addStretch(1);
-    lay->addLayout(listBox);
-
-    buildSingleChannelFrame();
-    lay->addWidget(labSingleChannelNote);
-    lay->addWidget(Frame5);
-    auto *timesBox = new QVBoxLayout;
-    timesBox->addWidget(labTimes);
-    timesBox->addWidget(lstTimes);
-    lay->addLayout(timesBox);
-    buildTestOptions();
-    lay->addWidget(Frame6);
-    lay->addStretch(1);
+    return nameFrame;
 }
 
 void CardPanel::buildSingleChannelFrame()

@@ -16,6 +16,7 @@ class QCheckBox;
 class QComboBox;
 class QGroupBox;
 class QLabel;
+class QLayout;
 class QLineEdit;
 class QListWidget;
 class QPushButton;
@@ -81,6 +82,9 @@ public:
 
 private:
     void buildLayout();
+    QLayout *buildCardBox();
+    QLayout *buildAllChannelButtons();
+    QWidget *buildNameFrame();
     void buildSingleChannelFrame();
     void buildTestOptions();
     QPushButton *button(const char *name, const QString &caption, void (CardPanel::*handler)());

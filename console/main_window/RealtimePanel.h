@@ -54,5 +54,10 @@ public:
     QPushButton *cmdGetST = nullptr;
 
 private:
+    QWidget *buildAnswerFrame();
+    QWidget *buildChannelFrame(QWidget *gAck);
+    QWidget *buildParameterFrame();
+    void wireHandlers();
+
     PanelHost &m_host;
 };
