@@ -100,9 +100,7 @@ BlacklistPanel::BlacklistPanel(PanelHost &host, CardPanel &cards, QWidget *paren
 QPushButton *BlacklistPanel::button(const char *name, const QString &caption,
                                     void (BlacklistPanel::*handler)())
 {
-    QPushButton *b = widgets::button(this, QString::fromLatin1(name), caption);
-    m_host.onClick(b, [this, handler] { (this->*handler)(); });
-    return b;
+    return m_host.commandButton(this, name, caption, this, handler);
 }
 
 void BlacklistPanel::emptyGrid()

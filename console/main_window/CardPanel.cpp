@@ -52,9 +52,7 @@ CardPanel::CardPanel(PanelHost &host, QWidget *parent) : QWidget(parent), m_host
 QPushButton *CardPanel::button(const char *name, const QString &caption,
                                void (CardPanel::*handler)())
 {
-    QPushButton *b = widgets::button(this, QString::fromLatin1(name), caption);
-    m_host.onClick(b, [this, handler] { (this->*handler)(); });
-    return b;
+    return m_host.commandButton(this, name, caption, this, handler);
 }
 
 void CardPanel::buildLayout()

@@ -36,16 +36,6 @@ QLineEdit *lineEdit(QWidget *parent, const char *name, const char *text, int wid
     return widgets::edit(parent, QString::fromLatin1(name), QString::fromUtf8(text), width);
 }
 
-// A button of a panel whose click runs the panel's handler through the guard.
-template <typename Panel>
-QPushButton *commandButton(PanelHost &host, Panel *panel, QWidget *parent, const char *name,
-                           const char *caption, void (Panel::*handler)())
-{
-    QPushButton *b = widgets::button(parent, QString::fromLatin1(name), QString::fromUtf8(caption));
-    host.onClick(b, [panel, handler] { (panel->*handler)(); });
-    return b;
-}
-
 } // namespace
 
 // ---- "设置时间" ---------------------------------------------------------------------------
@@ -66,10 +56,10 @@ TimePanel::TimePanel(PanelHost &host, QWidget *parent) : QWidget(parent), m_host
     optSetTimeNow.at(0)->setChecked(true);
     lay->addWidget(opts);
     auto *buttons = new QVBoxLayout;
-    cmdGetTime = commandButton(m_host, this, this, "cmdGetTime", "获取时间",
-                               &TimePanel::OnCmdGetTimeClick);
-    cmdSetTime = commandButton(m_host, this, this, "cmdSetTime", "设置时间",
-                               &TimePanel::OnCmdSetTimeClick);
+    cmdGetTime = m_host.commandButton(this, "cmdGetTime", QStringLiteral("获取时间"),
+                                      this, &TimePanel::OnCmdGetTimeClick);
+    cmdSetTime = m_host.commandButton(this, "cmdSetTime", QStringLiteral("设置时间"),
+                                      this, &TimePanel::OnCmdSetTimeClick);
     buttons->addWidget(cmdGetTime);
     buttons->addWidget(cmdSetTime);
     buttons->addStretch(1);
@@ -103,15 +93,16 @@ RecordsPanel::RecordsPanel(PanelHost &host, QWidget *parent) : QWidget(parent), 
 {
     setObjectName(QStringLiteral("pageRecords"));
     auto *lay = new QGridLayout(this);
-    cmdDevRecords = commandButton(m_host, this, this, "cmdDevRecords", "获取记录总数",
-                                  &RecordsPanel::OnCmdDevRecordsClick);
-    cmdDevNewRecords = commandButton(m_host, this, this, "cmdDevNewRecords", "获取未提取记录总数",
-                                     &RecordsPanel::OnCmdDevNewRecordsClick);
+    cmdDevRecords = m_host.commandButton(this, "cmdDevRecords", QStringLiteral("获取记录总数"),
+                                         this, &RecordsPanel::OnCmdDevRecordsClick);
+    cmdDevNewRecords =
+        m_host.commandButton(this, "cmdDevNewRecords", QStringLiteral("获取未提取记录总数"), this,
+                             &RecordsPanel::OnCmdDevNewRecordsClick);
     txtRecordIndex = lineEdit(this, "txtRecordIndex", "0");
-    cmdSetRecordNo = commandButton(m_host, this, this, "cmdSetRecordNo", "补采数据",
-                                   &RecordsPanel::OnCmdSetRecordNoClick);
-    cmdClearRecords = commandButton(m_host, this, this, "cmdClearRecords", "清空已提记录",
-                                    &RecordsPanel::OnCmdClearRecordsClick);
+    cmdSetRecordNo = m_host.commandButton(this, "cmdSetRecordNo", QStringLiteral("补采数据"),
+                                          this, &RecordsPanel::OnCmdSetRecordNoClick);
+    cmdClearRecords = m_host.commandButton(this, "cmdClearRecords", QStringLiteral("清空已提记录"),
+                                           this, &RecordsPanel::OnCmdClearRecordsClick);
     cmdDataAnalyse = widgets::button(this, QStringLiteral("cmdDataAnalyse"),
                                      QStringLiteral("记录数据库查询"));
     lay->addWidget(cmdDevRecords, 0, 0);
@@ -187,8 +178,9 @@ QGroupBox *DeviceControlPanel::buildIntervalGroup()
     li->addWidget(txtCardInterval);
     li->addWidget(new inputs::UpDown(txtCardInterval, 0, INT32_MAX, g));
     li->addWidget(new QLabel(QStringLiteral("秒"), g));
-    cmdCardedInterval = commandButton(m_host, this, g, "cmdCardedInterval", "限制重复刷卡时间间隔",
-                                      &DeviceControlPanel::OnCmdCardedIntervalClick);
+    cmdCardedInterval =
+        m_host.commandButton(g, "cmdCardedInterval", QStringLiteral("限制重复刷卡时间间隔"), this,
+                             &DeviceControlPanel::OnCmdCardedIntervalClick);
     li->addWidget(cmdCardedInterval);
     return g;
 }
@@ -201,7 +193,8 @@ QGroupBox *DeviceControlPanel::buildBeepGroup()
     txtJD = lineEdit(g, "txtJD", "0", 40);
     txtBeep = lineEdit(g, "txtBeep", "100", 50);
     txtDelay = lineEdit(g, "txtDelay", "20", 40);
-    cmdBeep = commandButton(m_host, this, g, "cmdBeep", "控制蜂鸣器", &DeviceControlPanel::OnCmdBeepClick);
+    cmdBeep = m_host.commandButton(g, "cmdBeep", QStringLiteral("控制蜂鸣器"), this,
+                                   &DeviceControlPanel::OnCmdBeepClick);
     lb->addWidget(new QLabel(QStringLiteral("通道"), g), 0, 0);
     lb->addWidget(txtJD, 0, 1);
     lb->addWidget(new inputs::UpDown(txtJD, 0, 255, g), 0, 2);
@@ -216,10 +209,10 @@ QGroupBox *DeviceControlPanel::buildBeepGroup()
                                     .split(QLatin1Char(','), Qt::SkipEmptyParts);
     // The second preset is the initial choice.
     secretpresets::fill(cmbPassWord, presets, 1);
-    cmdSetPassWord = commandButton(m_host, this, g, "cmdSetPassWord", "设置超级密码",
-                                   &DeviceControlPanel::OnCmdSetPassWordClick);
-    cmdSetChannlePW = commandButton(m_host, this, g, "cmdSetChannlePW", "设置开门密码",
-                                    &DeviceControlPanel::OnCmdSetChannlePWClick);
+    cmdSetPassWord = m_host.commandButton(g, "cmdSetPassWord", QStringLiteral("设置超级密码"),
+                                          this, &DeviceControlPanel::OnCmdSetPassWordClick);
+    cmdSetChannlePW = m_host.commandButton(g, "cmdSetChannlePW", QStringLiteral("设置开门密码"),
+                                           this, &DeviceControlPanel::OnCmdSetChannlePWClick);
     lb->addWidget(cmbPassWord, 1, 0, 1, 3);
     lb->addWidget(cmdSetPassWord, 1, 3, 1, 2);
     lb->addWidget(cmdSetChannlePW, 1, 5);
@@ -237,12 +230,12 @@ QGroupBox *DeviceControlPanel::buildTimesGroup()
                                          QStringLiteral("00:00～23:59"), g);
     mebTimesOne->setObjectName(QStringLiteral("mebTimesOne"));
     mebTimesOne->setFixedWidth(110);
-    cmdTimesClear = commandButton(m_host, this, g, "cmdTimesClear", "清空时段",
-                                  &DeviceControlPanel::OnCmdTimesClearClick);
-    cmdTimesGet = commandButton(m_host, this, g, "cmdTimesGet", "获取时段",
-                                &DeviceControlPanel::OnCmdTimesGetClick);
-    cmdTimesSet = commandButton(m_host, this, g, "cmdTimesSet", "设置时段",
-                                &DeviceControlPanel::OnCmdTimesSetClick);
+    cmdTimesClear = m_host.commandButton(g, "cmdTimesClear", QStringLiteral("清空时段"),
+                                         this, &DeviceControlPanel::OnCmdTimesClearClick);
+    cmdTimesGet = m_host.commandButton(g, "cmdTimesGet", QStringLiteral("获取时段"),
+                                       this, &DeviceControlPanel::OnCmdTimesGetClick);
+    cmdTimesSet = m_host.commandButton(g, "cmdTimesSet", QStringLiteral("设置时段"),
+                                       this, &DeviceControlPanel::OnCmdTimesSetClick);
     lt->addWidget(new QLabel(QStringLiteral("通道"), g), 0, 0);
     lt->addWidget(txtChannelNo, 0, 1);
     lt->addWidget(new QLabel(QStringLiteral("时段"), g), 0, 2);
@@ -269,16 +262,16 @@ QGroupBox *DeviceControlPanel::buildRelayGroup()
     optWorkMode.at(2)->setChecked(true);
     txtAutoDelay = lineEdit(g, "txtAutoDelay", "3", 40);
     lr->addWidget(txtAutoDelay, 0, 3);
-    cmdSetCtrlRemote = commandButton(m_host, this, g, "cmdSetCtrlRemote", "设置工作模式",
-                                     &DeviceControlPanel::OnCmdSetCtrlRemoteClick);
-    cmdGetCtrlRemote = commandButton(m_host, this, g, "cmdGetCtrlRemote", "获取工作模式",
-                                     &DeviceControlPanel::OnCmdGetCtrlRemoteClick);
-    cmdSetRelay = commandButton(m_host, this, g, "cmdSetRelay", "控制继电器",
-                                &DeviceControlPanel::OnCmdSetRelayClick);
-    cmdGetChannelAD = commandButton(m_host, this, g, "cmdGetChannelAD", "获取AD数值",
-                                    &DeviceControlPanel::OnCmdGetChannelADClick);
-    cmdRestJD = commandButton(m_host, this, g, "cmdRestJD", "连续测试继电器开闭",
-                              &DeviceControlPanel::OnCmdRestJDClick);
+    cmdSetCtrlRemote = m_host.commandButton(g, "cmdSetCtrlRemote", QStringLiteral("设置工作模式"),
+                                            this, &DeviceControlPanel::OnCmdSetCtrlRemoteClick);
+    cmdGetCtrlRemote = m_host.commandButton(g, "cmdGetCtrlRemote", QStringLiteral("获取工作模式"),
+                                            this, &DeviceControlPanel::OnCmdGetCtrlRemoteClick);
+    cmdSetRelay = m_host.commandButton(g, "cmdSetRelay", QStringLiteral("控制继电器"),
+                                       this, &DeviceControlPanel::OnCmdSetRelayClick);
+    cmdGetChannelAD = m_host.commandButton(g, "cmdGetChannelAD", QStringLiteral("获取AD数值"),
+                                           this, &DeviceControlPanel::OnCmdGetChannelADClick);
+    cmdRestJD = m_host.commandButton(g, "cmdRestJD", QStringLiteral("连续测试继电器开闭"),
+                                     this, &DeviceControlPanel::OnCmdRestJDClick);
     lr->addWidget(cmdSetCtrlRemote, 1, 0, 1, 2);
     lr->addWidget(cmdGetCtrlRemote, 1, 2, 1, 2);
     lr->addWidget(cmdSetRelay, 2, 0, 1, 2);
@@ -354,34 +347,36 @@ std::optional<std::array<int, 2>> bytePair(PanelHost &host, QLineEdit *first, QL
 
 } // namespace
 
-void DeviceControlPanel::OnCmdTimesClearClick()
+void DeviceControlPanel::sendTimesCommand(
+    const std::function<void(uTandrel &, int channel, int timesIndex)> &send)
 {
     const auto v = bytePair(m_host, txtChannelNo, txtTimesIndex);
     if (!v)
         return;
     const auto [channel, index] = *v;
-    m_host.SendToSelectedDevices(
-        [&](uTandrel &t) { t.DEVP2P_DelTheTimesAtChannelNo(channel, index); });
+    m_host.SendToSelectedDevices([&](uTandrel &t) { send(t, channel, index); });
+}
+
+void DeviceControlPanel::OnCmdTimesClearClick()
+{
+    sendTimesCommand([](uTandrel &t, int channel, int index) {
+        t.DEVP2P_DelTheTimesAtChannelNo(channel, index);
+    });
 }
 
 void DeviceControlPanel::OnCmdTimesGetClick()
 {
-    const auto v = bytePair(m_host, txtChannelNo, txtTimesIndex);
-    if (!v)
-        return;
-    const auto [channel, index] = *v;
-    m_host.SendToSelectedDevices([&](uTandrel &t) { t.DEVP2P_GetTimesAtChannelNo(channel, index); });
+    sendTimesCommand([](uTandrel &t, int channel, int index) {
+        t.DEVP2P_GetTimesAtChannelNo(channel, index);
+    });
 }
 
 void DeviceControlPanel::OnCmdTimesSetClick()
 {
-    const auto v = bytePair(m_host, txtChannelNo, txtTimesIndex);
-    if (!v)
-        return;
-    const auto [channel, index] = *v;
     const QString times = mebTimesOne->text();
-    m_host.SendToSelectedDevices(
-        [&](uTandrel &t) { t.DEVP2P_AddTimesToChannelNo(channel, index, times); });
+    sendTimesCommand([&](uTandrel &t, int channel, int index) {
+        t.DEVP2P_AddTimesToChannelNo(channel, index, times);
+    });
 }
 
 void DeviceControlPanel::OnCmdGetChannelADClick()

@@ -10,6 +10,7 @@
 #include <QString>
 #include <QWidget>
 
+#include <functional>
 #include <optional>
 
 class PanelHost;
@@ -20,6 +21,7 @@ class QLineEdit;
 class QPushButton;
 class QRadioButton;
 class QTimer;
+class uTandrel;
 
 // Page "设置时间" (objectName "pageTime").
 class TimePanel : public QWidget
@@ -118,6 +120,9 @@ private:
     // The password of cmbPassWord: nothing (a warning box shown) when it is empty or no
     // password of one to six digits 0-9/A-F.
     std::optional<QString> passwordField();
+    // Channel and time-zone index checked, then send(element, channel, index) to every
+    // ticked row.
+    void sendTimesCommand(const std::function<void(uTandrel &, int channel, int timesIndex)> &send);
 
     PanelHost &m_host;
 };

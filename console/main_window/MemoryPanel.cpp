@@ -41,10 +41,7 @@ MemoryPanel::MemoryPanel(PanelHost &host, QWidget *parent) : QWidget(parent), m_
 
     // Each button shows its name without the "cmd".
     auto button = [this](const char *name, void (MemoryPanel::*handler)()) {
-        const QString n = QString::fromLatin1(name);
-        QPushButton *b = widgets::button(frmFLASH, n, n.mid(3));
-        m_host.onClick(b, [this, handler] { (this->*handler)(); });
-        return b;
+        return m_host.commandButton(frmFLASH, name, QString::fromLatin1(name).mid(3), this, handler);
     };
     cmdEraseFlashFAN = button("cmdEraseFlashFAN", &MemoryPanel::OnCmdEraseFlashFANClick);
     cmdGetFLASHData = button("cmdGetFLASHData", &MemoryPanel::OnCmdGetFLASHDataClick);

@@ -1,13 +1,23 @@
 #include "console/main_window/PanelHost.h"
 
 #include <QAbstractButton>
+#include <QPushButton>
 
+#include "console/widgets/Builders.h"
 #include "platform/CallError.h"
 
 void PanelHost::onClick(QAbstractButton *button, const std::function<void()> &handler)
 {
     QObject::connect(button, &QAbstractButton::clicked, button,
                      [this, handler] { guard(handler); });
+}
+
+QPushButton *PanelHost::commandButton(QWidget *parent, const QString &name,
+                                     const QString &caption, const std::function<void()> &handler)
+{
+    QPushButton *b = widgets::button(parent, name, caption);
+    onClick(b, handler);
+    return b;
 }
 
 void PanelHost::sendComputed(QWidget *panel, const std::function<void()> &compute,

@@ -18,6 +18,7 @@
 
 class QAbstractButton;
 class QLineEdit;
+class QPushButton;
 class QWidget;
 class uTandrel;
 
@@ -89,6 +90,16 @@ public:
 
     // Runs a panel's click handler through guard().
     void onClick(QAbstractButton *button, const std::function<void()> &handler);
+    // A button named `name` on `parent` whose click runs handler through guard().
+    QPushButton *commandButton(QWidget *parent, const QString &name, const QString &caption,
+                               const std::function<void()> &handler);
+    template <typename Panel>
+    QPushButton *commandButton(QWidget *parent, const char *name, const QString &caption,
+                               Panel *panel, void (Panel::*handler)())
+    {
+        return commandButton(parent, QString::fromLatin1(name), caption,
+                             std::function<void()>([panel, handler] { (panel->*handler)(); }));
+    }
 
     // Thrown by a computation that has told the operator why nothing is sent.
     struct Stop

@@ -39,9 +39,7 @@ ServicePanel::ServicePanel(PanelHost &host, QWidget *parent) : QWidget(parent), 
     auto *lay = new QGridLayout(this);
 
     auto button = [this](const char *name, const QString &caption, void (ServicePanel::*handler)()) {
-        QPushButton *b = widgets::button(this, QString::fromLatin1(name), caption);
-        m_host.onClick(b, [this, handler] { (this->*handler)(); });
-        return b;
+        return m_host.commandButton(this, name, caption, this, handler);
     };
 
     cmdGetDeviceST = button("cmdGetDeviceST", QStringLiteral("设备运行状态"), &ServicePanel::OnCmdGetDeviceSTClick);

@@ -15,24 +15,31 @@ QPushButton *button(QWidget *parent, const QString &name, const QString &caption
     return b;
 }
 
+namespace {
+
+template <typename Box>
+Box *namedBox(QWidget *parent, const QString &name, const QString &caption,
+              const QString &toolTip)
+{
+    auto *b = new Box(caption, parent);
+    b->setObjectName(name);
+    if (!toolTip.isEmpty())
+        b->setToolTip(toolTip);
+    return b;
+}
+
+} // namespace
+
 QCheckBox *check(QWidget *parent, const QString &name, const QString &caption,
                  const QString &toolTip)
 {
-    auto *c = new QCheckBox(caption, parent);
-    c->setObjectName(name);
-    if (!toolTip.isEmpty())
-        c->setToolTip(toolTip);
-    return c;
+    return namedBox<QCheckBox>(parent, name, caption, toolTip);
 }
 
 QRadioButton *option(QWidget *parent, const QString &name, const QString &caption,
                      const QString &toolTip)
 {
-    auto *o = new QRadioButton(caption, parent);
-    o->setObjectName(name);
-    if (!toolTip.isEmpty())
-        o->setToolTip(toolTip);
-    return o;
+    return namedBox<QRadioButton>(parent, name, caption, toolTip);
 }
 
 QLineEdit *edit(QWidget *parent, const QString &name, const QString &text, int width)

@@ -143,24 +143,20 @@ public:
     }
 
     // Runs a menu command of the window by objectName; false when there is none.
-    bool trigger(const QString &name)
+    bool trigger(const QString &name) { return act(name, &QAction::trigger); }
+
+    template <typename T>
+    bool act(const QString &name, void (T::*how)())
     {
-        auto *a = find<QAction>(name);
-        if (!a)
+        T *o = find<T>(name);
+        if (!o)
             return false;
-        a->trigger();
+        (o->*how)();
         return true;
     }
 
     // Clicks a button of the window by objectName; false when there is none.
-    bool click(const QString &name)
-    {
-        auto *b = find<QAbstractButton>(name);
-        if (!b)
-            return false;
-        b->click();
-        return true;
-    }
+    bool click(const QString &name) { return act(name, &QAbstractButton::click); }
 
     // Ticks exactly the given rows.
     void tick(const QList<int> &rows)
