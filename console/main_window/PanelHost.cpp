@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QPushButton>
+#include <QWidget>
 
 #include "console/widgets/Builders.h"
 #include "platform/CallError.h"
@@ -28,8 +29,8 @@ void PanelHost::sendComputed(QWidget *panel, const std::function<void()> &comput
     try {
         compute();
     } catch (const CallError &e) {
-        messages().inform(panel, QStringLiteral("操作提示"), e.description,
-                          MessageBoxes::Icon::Warning);
+        messages().inform(panel ? panel->window() : nullptr, QStringLiteral("操作提示"),
+                          e.description, MessageBoxes::Icon::Warning);
         return;
     } catch (const Stop &) {
         return;

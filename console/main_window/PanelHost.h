@@ -108,7 +108,7 @@ public:
 
     // Works out a command's arguments, then sends it to every ticked row. A field that is no
     // number or lies beyond what its argument carries (a CallError from compute) is told in a
-    // box over `panel` and nothing changes: no row is marked and nothing is sent. A
+    // box over the panel's window and nothing changes: no row is marked and nothing is sent. A
     // computation that throws Stop ends the command quietly. `options` is read after compute,
     // so compute may fill it.
     void sendComputed(QWidget *panel, const std::function<void()> &compute,

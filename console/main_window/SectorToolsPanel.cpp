@@ -196,7 +196,7 @@ void SectorToolsPanel::OnCmdSetCardFanDataClick()
         [&] {
             card = poshelp::cardArgumentFromText(txtCardSN->text(), QStringLiteral("卡片的出厂ID号码"));
             if (data.size() != kSectorDataLength) {
-                m_host.messages().inform(this, kProgramTitle,
+                m_host.messages().inform(window(), kProgramTitle,
                                          QStringLiteral("请连续写入3个扇区48个字节！"),
                                          MessageBoxes::Icon::None);
                 throw PanelHost::Stop{};

@@ -6,8 +6,8 @@
 //
 // The panels reach the window only through PanelHost; the window wires the controls'
 // events to its handlers and keeps typed pointers to the few panel widgets the handlers
-// read and write. Everything but what main.cpp, the set-up window's return and the tests
-// need is private.
+// read and write. Public is only what main.cpp and the tests need: construction,
+// activation, closing the program and a read-only view of the control array.
 //
 // Sources:
 //   frmPellix.cpp           load, activation, grid, control array, SendToSelectedDevices
