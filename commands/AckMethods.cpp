@@ -1,7 +1,7 @@
-#include "commands/AckRequests.h"
 #include "crypto/MD5.h"
 #include "link/uTandrel.h"
 #include "platform/LibraryLoader.h"
+#include "protocol/requests/AckRequests.h"
 
 namespace {
 
@@ -15,6 +15,11 @@ QByteArray md5TheData(const QByteArray &data)
 }
 
 } // namespace
+
+QString uTandrel::AutoGetStatusOK(const QString &statusData)
+{
+    return sendCommand(req::AutoGetStatusOK(lastMac(), statusData));
+}
 
 QString uTandrel::DEVP2P_GetHeartBeatOK(const QString &strData)
 {

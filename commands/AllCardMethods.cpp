@@ -1,5 +1,5 @@
-#include "commands/AllCardRequests.h"
 #include "link/uTandrel.h"
+#include "protocol/requests/AllCardRequests.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
 #include <cstring>
 
-#include "commands/DeviceRequests.h"
 #include "crypto/PellixDESDLL.h"
 #include "link/uTandrel.h"
 #include "platform/LibraryLoader.h"
+#include "protocol/requests/DeviceRequests.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
-#include "commands/PosRequests.h"
 #include "link/uTandrel.h"
+#include "protocol/requests/PosRequests.h"
 
 QString uTandrel::DEVP2P_SetPosWorkMode(int WorkMode)
 {

@@ -1,5 +1,5 @@
-#include "commands/RecordRequests.h"
 #include "link/uTandrel.h"
+#include "protocol/requests/RecordRequests.h"
 
 QString uTandrel::DEVP2P_GetRecordCounts()
 {

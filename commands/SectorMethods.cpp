@@ -1,6 +1,6 @@
 // Card-sector commands of the device link control.
-#include "commands/SectorRequests.h"
 #include "link/uTandrel.h"
+#include "protocol/requests/SectorRequests.h"
 
 QString uTandrel::DEVP2P_SetCardFanKey(int ChannelNo, int FanNo, const QString &strKey, int wEEPROM)
 {

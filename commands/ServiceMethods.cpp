@@ -1,7 +1,7 @@
 // Service and memory commands of the device link control. The factory trigger and guard
 // come from the settings at each call (see ServiceRequests.h).
-#include "commands/ServiceRequests.h"
 #include "link/uTandrel.h"
+#include "protocol/requests/ServiceRequests.h"
 
 QString uTandrel::DEVP2P_FormatDEV()
 {

@@ -1,5 +1,5 @@
-#include "commands/SingleCardRequests.h"
 #include "link/uTandrel.h"
+#include "protocol/requests/SingleCardRequests.h"
 
 QString uTandrel::DEVP2P_GetCardCounts()
 {

@@ -1,5 +1,5 @@
-#include "commands/TimeZoneRequests.h"
 #include "link/uTandrel.h"
+#include "protocol/requests/TimeZoneRequests.h"
 
 QVariant uTandrel::DEVP2P_AddTimesToChannelNo(int ChannelNo, int TimesIndex,
                                               const QString &OneTimes)

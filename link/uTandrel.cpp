@@ -1,49 +1,32 @@
 #include "link/uTandrel.h"
 
-#include "link/Replies.h"
-#include "link/modTandrel.h"
 #include "link/uTandrelDispatch.h"
+#include "link/uTandrelReplies.h"
 #include "platform/Beep.h"
-#include "platform/ControlShell.h"
-#include "platform/LibraryLoader.h"
-#include "platform/LocalClock.h"
 #include "platform/UdpSocket.h"
+#include "platform/Variants.h"
+#include "protocol/Frame.h"
 
 #include <QPointer>
 #include <QTimer>
 
-#include <cmath>
-#include <cstdint>
+#include <optional>
 
 namespace {
 
 const QString kSendErrorName = QStringLiteral("EventUDPSendP2P");
 const QString kSource = QStringLiteral("Tandrel");
-constexpr int kSendBufferSize = 1025;
-
-using Md5Fn = int32_t (*)(const unsigned char *data, int32_t len, unsigned char *out16);
+// The sender's work buffer holds 1025 bytes: the request, the time and four FF bytes.
+constexpr qsizetype kMaxRequestBytes = 1025 - 8;
 
 [[noreturn]] void typeMismatch()
 {
     throw CallError(CallError::TypeMismatch, QStringLiteral("Type mismatch"));
 }
 
-void appendHex(QString &out, const unsigned char *bytes, qsizetype n)
-{
-    static const char16_t digits[] = u"0123456789ABCDEF";
-    const qsizetype at = out.size();
-    out.resize(at + 2 * n);
-    QChar *p = out.data() + at;
-    for (qsizetype i = 0; i < n; ++i) {
-        *p++ = QChar(digits[bytes[i] >> 4]);
-        *p++ = QChar(digits[bytes[i] & 0x0F]);
-    }
-}
-
 } // namespace
 
-uTandrel::uTandrel(QObject *parent)
-    : QObject(parent), bytSendBuffer(kSendBufferSize, '\0')
+uTandrel::uTandrel(QObject *parent) : QObject(parent)
 {
     static const bool registered = [] {
         dispatch::registerTable(tandrel::dispatchTable());
@@ -154,12 +137,13 @@ bool uTandrel::sockBinds(int vPC_P2PLocalPort, const QString &vPC_LocatIP)
 
 QVariant uTandrel::sockBindsClose()
 {
-    return ::sockBindsClose(*m_socket);
+    m_socket->close();
+    return {};
 }
 
 bool uTandrel::CheckIPFormat(const QString &strIP, QByteArray &outIP)
 {
-    return ::CheckIPFormat(strIP, outIP);
+    return enc::CheckIPFormat(strIP, outIP);
 }
 
 // ---- frame sender ----
@@ -171,48 +155,19 @@ void uTandrel::raiseSendError(int number, const QString &source, const QString &
 
 void uTandrel::sockSendFrame(const QByteArray &request)
 {
-    const qsizetype n = request.size();
-    if (n + 8 > kSendBufferSize) {
-        raiseSendError(CallError::IndexOutOfRange, kSource, QStringLiteral("Subscript out of range"));
-        return;
-    }
-    auto *buf = reinterpret_cast<unsigned char *>(bytSendBuffer.data());
-    memcpy(buf, request.constData(), size_t(n));
-
-    const qint64 t = pclock::localSeconds();
-    if (t < 0 || t > 2147483647) {
-        raiseSendError(CallError::Overflow, kSource, QStringLiteral("Overflow"));
-        return;
-    }
-    buf[n] = uchar(t % 256);
-    buf[n + 1] = uchar((t % 65536) / 256);
-    buf[n + 2] = uchar((t / 65536) % 256);
-    buf[n + 3] = uchar((t / 65536) / 256);
-    memset(buf + n + 4, 0xFF, 4);
-
-    unsigned char digest[16];
+    QByteArray frame;
     try {
-        const auto md5 = libload::entryAs<Md5Fn>(libload::kDigestLibrary, "MD5TheData");
-        md5(buf, int32_t(n + 8), digest);
+        frame = wire::requestFrame(request, kMaxRequestBytes);
     } catch (const CallError &e) {
         raiseSendError(e.number, kSource, e.description);
         return;
     }
-
-    const qsizetype lengthValue = (2 * n + 48) & 0xFF;
-    QString frame;
-    frame.reserve(2 * n + 60);
-    frame.append(QLatin1String("HEAD"));
-    const unsigned char ll = uchar(lengthValue);
-    appendHex(frame, &ll, 1);
-    appendHex(frame, buf, n + 8);
-    appendHex(frame, digest, 16);
-    frame.append(QLatin1String("00TAIL"));
-
+    // The log line goes out before the send, so a send that fails is logged too.
     if (DebugMe)
         emit EventDebugMe(m_socket->localIP() + QLatin1Char('(') + QString::number(m_socket->localPort())
                           + QLatin1String(") --> ") + m_socket->remoteHost() + QLatin1Char('(')
-                          + QString::number(m_socket->remotePort()) + QLatin1String("): ") + frame);
+                          + QString::number(m_socket->remotePort()) + QLatin1String("): ")
+                          + QLatin1StringView(frame));
     try {
         m_socket->sendData(frame);
     } catch (const SocketError &e) {
@@ -257,8 +212,8 @@ void uTandrel::OnWinsockP2PDataArrival(int)
 
 void uTandrel::receiveDatagram()
 {
-    const QString text = m_socket->getData();
-    if (text.isEmpty())
+    const QByteArray datagram = m_socket->getData();
+    if (datagram.isEmpty())
         return;
     const QString senderIp = m_socket->senderIP();
     const int senderPort = m_socket->senderPort();
@@ -267,24 +222,26 @@ void uTandrel::receiveDatagram()
     if (DebugMe)
         emit EventDebugMe(m_socket->localIP() + QLatin1Char('(') + QString::number(m_socket->localPort())
                           + QLatin1String(") <-- ") + senderIp + QLatin1Char('(')
-                          + QString::number(senderPort) + QLatin1String("): ") + text);
-    if (!text.startsWith(QLatin1String("HEAD")) || !text.endsWith(QLatin1String("TAIL")))
+                          + QString::number(senderPort) + QLatin1String("): ")
+                          + QLatin1StringView(datagram));
+    if (!wire::ReceivedFrame::isFramed(datagram))
+        return;
+    const std::optional<wire::ReceivedFrame> frame = wire::ReceivedFrame::split(datagram);
+    if (!frame)
         return;
 
-    FrameTextParts textParts;
-    FrameBodyParts bodyParts;
-    FrameCmdParts cmd;
-    if (!SplitFrameText(text, textParts) || !SplitFrameBody(textParts.body, bodyParts)
-        || !SplitFrameCmd(bodyParts.cmdPart, cmd))
-        return;
-
-    if (cmd.code != QLatin1String("06"))
-        m_lastFrame = text;
+    if (!frame->codeIs("06"))
+        m_lastFrame = datagram;
     // The sender becomes what sockRemoteIP/Port/MAC read back; where the next request
     // goes stays as the host set it.
     m_storedRemoteIP = senderIp;
     m_storedRemotePort = senderPort;
-    strLastMAC = cmd.mac;
-    m_replyFrame = text;
-    dispatchReply(cmd);
+    if (strLastMAC != frame->mac())
+        strLastMAC = frame->mac().toString();
+    replies::dispatch(*this, tandrel::replyTable(), *frame, blnVemraMode);
+}
+
+QVariant uTandrel::sockUDPData() const
+{
+    return QString::fromLatin1(m_lastFrame);
 }

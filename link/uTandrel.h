@@ -18,12 +18,11 @@
 #include <QStringList>
 #include <QVariant>
 
-#include "commands/Encoders.h"
 #include "platform/CallError.h"
+#include "protocol/Encoders.h"
 
 class QTimer;
 class UdpSocket;
-struct FrameCmdParts;
 
 class uTandrel : public QObject
 {
@@ -73,7 +72,7 @@ public:
     void setTotalRecordCounts(int) { m_totalRecordCounts = 0; } // any write resets it
     int TimerInterval() const { return m_timerInterval; }
     void setTimerInterval(int milliseconds);          // CallError when negative
-    QVariant sockUDPData() const { return m_lastFrame; }
+    QVariant sockUDPData() const;
     QString sockLocalIP() const;
     QVariant sockLocalPort() const;
     QVariant sockRemotePort() const { return m_storedRemotePort; }
@@ -281,10 +280,11 @@ public:
     // Chooses the layout of replies 57, 62 and 67.
     bool vemraMode() const { return blnVemraMode; }
     void setVemraMode(bool on) { blnVemraMode = on; }
+    // Acknowledges a status report: code 06 to strLastMAC with the report's first ten data
+    // bytes (statusData: their hex text).
+    QString AutoGetStatusOK(const QString &statusData);
     // Record counts reported by replies 30, 3A, 31, 3B and 39, stored before their event.
     void storeTotalRecordCounts(int n) { m_totalRecordCounts = n; }
-    // The frame text of the reply being dispatched (valid inside the reply decoders).
-    const QString &replyFrame() const { return m_replyFrame; }
     // The socket (test hooks: injectDatagram, injectError).
     UdpSocket *WinsockP2P() const { return m_socket; }
 
@@ -410,10 +410,6 @@ signals:
 private:
     void OnWinsockP2PDataArrival(int bytesTotal);
     void receiveDatagram();
-    void dispatchReply(const FrameCmdParts &cmd);
-    void raiseReplyError(const FrameCmdParts &cmd);
-    void decodeUpload(const FrameCmdParts &cmd);
-    QString AutoGetStatusOK(const QString &statusData);
     void OnTmTimerTimer();
     void applyTimer();
     void raiseSendError(int number, const QString &source, const QString &description);
@@ -428,9 +424,7 @@ private:
     QString strLastMAC;
     QString m_storedRemoteIP;
     int m_storedRemotePort = 0;
-    QString m_lastFrame;
-    QString m_replyFrame;
-    QByteArray bytSendBuffer;
+    QByteArray m_lastFrame; // as received; sockUDPData reads it as text
     bool blnVemraMode = false;
     int m_gotRecordCounts = 0;
     int m_totalRecordCounts = 0;

@@ -1,7 +1,7 @@
 #include "platform/Dispatch.h"
 
 #include "platform/CallError.h"
-#include "platform/ControlShell.h"
+#include "platform/Variants.h"
 
 #include <QHash>
 #include <QMetaProperty>

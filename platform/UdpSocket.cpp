@@ -165,7 +165,7 @@ void UdpSocket::setRemotePort(int port)
     m_remotePort = port;
 }
 
-void UdpSocket::sendData(const QString &text)
+void UdpSocket::sendData(const QByteArray &bytes)
 {
     const QHostAddress to(m_remoteHost.trimmed());
     if (to.protocol() != QAbstractSocket::IPv4Protocol)
@@ -179,10 +179,10 @@ void UdpSocket::sendData(const QString &text)
         bind(0, QString());
     }
     if (m_cardIndex > 0) {
-        sendFromCard(text.toLatin1(), to.toIPv4Address(), quint16(m_remotePort));
+        sendFromCard(bytes, to.toIPv4Address(), quint16(m_remotePort));
         return;
     }
-    QNetworkDatagram datagram(text.toLatin1(), to, quint16(m_remotePort));
+    QNetworkDatagram datagram(bytes, to, quint16(m_remotePort));
     m_sending = true;
     const qint64 written = m_socket->writeDatagram(datagram);
     m_sending = false;
@@ -190,16 +190,11 @@ void UdpSocket::sendData(const QString &text)
         throw lastSocketError();
 }
 
-QString UdpSocket::getData() const
+const QByteArray &UdpSocket::getData() const
 {
     if (m_hasError)
         throw m_error;
-    return QString::fromLatin1(m_data);
-}
-
-QString UdpSocket::localIP() const
-{
-    return m_localIp;
+    return m_data;
 }
 
 int UdpSocket::localPort() const

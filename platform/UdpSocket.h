@@ -22,8 +22,8 @@ struct SocketError
 // - Sends go to the destination last set (setRemoteHost/setRemotePort); an arriving
 //   datagram never changes it.
 // - Each arriving datagram raises dataArrival() once; inside that signal getData() yields
-//   its bytes as Latin-1 text (one character per byte) and senderIP()/senderPort() its
-//   sender as dotted IPv4 text and port.
+//   its bytes (the controls read them as Latin-1 text, one character per byte) and
+//   senderIP()/senderPort() its sender as dotted IPv4 text and port.
 // - Failures throw SocketError. A refused connection (the network reporting an earlier
 //   datagram as undeliverable) is number 10054.
 //
@@ -65,15 +65,16 @@ public:
     const QString &remoteHost() const { return m_remoteHost; }
     int remotePort() const { return m_remotePort; }
 
-    // Sends the text (Latin-1, one byte per character) as one datagram to the destination.
-    void sendData(const QString &text);
+    // Sends the bytes as one datagram to the destination.
+    void sendData(const QByteArray &bytes);
 
-    // Inside dataArrival: the datagram and its sender.
-    QString getData() const;
+    // Inside dataArrival: the datagram and its sender. getData() throws the receive error
+    // that dataArrival reports, if any.
+    const QByteArray &getData() const;
     const QString &senderIP() const { return m_senderIp; }
     int senderPort() const { return m_senderPort; }
 
-    QString localIP() const;
+    const QString &localIP() const { return m_localIp; }
     int localPort() const;
 
     // Test hooks: deliver a datagram or a receive error as if it had arrived, synchronously.

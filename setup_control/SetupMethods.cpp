@@ -4,9 +4,10 @@
 
 #include "setup_control/uCorvane.h"
 
-#include "commands/ServiceRequests.h"
-#include "platform/ControlShell.h"
-#include "setup_control/SetupRequests.h"
+#include "platform/UdpSocket.h"
+#include "protocol/Encoders.h"
+#include "protocol/requests/ServiceRequests.h"
+#include "protocol/requests/SetupRequests.h"
 
 // ---- set-up requests ----
 
@@ -107,10 +108,11 @@ QString uCorvane::DEV_GetDeviceST(int Init)
 
 bool uCorvane::CheckIPFormat(const QString &strIP, QByteArray &outIP)
 {
-    return ::CheckIPFormat(strIP, outIP);
+    return enc::CheckIPFormat(strIP, outIP);
 }
 
 QVariant uCorvane::sockBindsClose()
 {
-    return ::sockBindsClose(*m_socket);
+    m_socket->close();
+    return {};
 }

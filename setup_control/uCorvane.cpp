@@ -3,35 +3,26 @@
 #include <QCoreApplication>
 #include <QTimer>
 
-#include <limits>
 #include <optional>
 
-#include "commands/Encoders.h"
-#include "crypto/MD5.h"
 #include "platform/AdapterList.h"
 #include "platform/CallError.h"
-#include "platform/ControlShell.h"
-#include "platform/LibraryLoader.h"
-#include "platform/LocalClock.h"
 #include "platform/Settings.h"
 #include "platform/UdpSocket.h"
+#include "platform/Variants.h"
+#include "protocol/Encoders.h"
+#include "protocol/Frame.h"
 #include "setup_control/uCorvaneDispatch.h"
 
 namespace {
 
 // A request may fill the sender's work buffer (indexes 0..300) less the time and the
 // four FF bytes.
-constexpr int kSendBufferSize = 301;
-constexpr int kMaxRequestBytes = kSendBufferSize - 8;
+constexpr qsizetype kMaxRequestBytes = 301 - 8;
 
 [[noreturn]] void typeMismatch()
 {
     throw CallError(CallError::TypeMismatch, QStringLiteral("Type mismatch"));
-}
-
-QString hexText(const QByteArray &bytes)
-{
-    return QString::fromLatin1(bytes.toHex().toUpper());
 }
 
 } // namespace
@@ -233,37 +224,14 @@ void uCorvane::sockSendFrame(const QByteArray &request)
 {
     // Every failure here is dropped: the request method has returned "OK" regardless.
     try {
-        const int n = int(request.size());
-        if (n > kMaxRequestBytes)
-            return;
-        const qint64 t = pclock::localSeconds();
-        if (t < 0 || t > std::numeric_limits<qint32>::max())
-            return;
-
-        QByteArray buffer = request;
-        for (int shift = 0; shift < 32; shift += 8)
-            buffer.append(char((t >> shift) & 0xFF));
-        buffer.append(4, '\xFF');
-
-        auto md5 = libload::entryAs<MD5TheDataFn>(libload::kDigestLibrary, "MD5TheData");
-        unsigned char digest[16] = {};
-        md5(reinterpret_cast<const unsigned char *>(buffer.constData()), qint32(buffer.size()), digest);
-
-        const QString h1 = hexText(request);
-        const QString h2 = hexText(buffer.mid(n, 8));
-        const QString h3 = hexText(QByteArray(reinterpret_cast<const char *>(digest), 16));
-        const int ll = (int(h1.size()) + 48) % 256;
-        const QString frame = QStringLiteral("HEAD")
-            + QStringLiteral("%1").arg(ll, 2, 16, QLatin1Char('0')).toUpper() + h1 + h2 + h3
-            + QStringLiteral("00TAIL");
-
-        m_txtSend = frame;
+        const QByteArray frame = wire::requestFrame(request, kMaxRequestBytes);
+        m_txtSend = QString::fromLatin1(frame);
         // One substitution pass: the host's text may itself hold "%n".
         if (DebugMe)
             emit EventDebugMe(QStringLiteral("%1(%2) --> %3(%4): %5")
                                   .arg(sockLocalIP(), QString::number(m_socket->localPort()),
                                        m_socket->remoteHost(), QString::number(m_socket->remotePort()),
-                                       frame));
+                                       m_txtSend));
         m_socket->sendData(frame);
     } catch (...) {
     }

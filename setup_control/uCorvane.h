@@ -177,7 +177,6 @@ private:
 
     void OnWinsockDataArrival(int bytesTotal);
     void OnTmTimerTimer();
-    void dispatchReply(const QString &text);
 
     UdpSocket *m_socket = nullptr;
     QTimer *m_timer = nullptr;

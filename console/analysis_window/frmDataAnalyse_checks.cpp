@@ -10,7 +10,7 @@
 #include <QPushButton>
 #include <QTimer>
 
-#include "link/modTandrel.h"
+#include "protocol/FrameText.h"
 
 namespace {
 

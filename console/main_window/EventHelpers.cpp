@@ -2,7 +2,7 @@
 
 #include "console/store/modADO.h"
 #include "platform/CodePage936.h"
-#include "platform/Hex.h"
+#include "protocol/Hex.h"
 
 #include <QLocale>
 #include <QVariant>

@@ -3,10 +3,10 @@
 #include <cmath>
 #include <limits>
 
-#include "commands/DeviceRequests.h"
-#include "commands/ServiceRequests.h"
-#include "platform/Hex.h"
 #include "platform/Settings.h"
+#include "protocol/Hex.h"
+#include "protocol/requests/DeviceRequests.h"
+#include "protocol/requests/ServiceRequests.h"
 
 namespace svc {
 

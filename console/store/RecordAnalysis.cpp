@@ -4,7 +4,7 @@
 #include <QSqlQuery>
 #include <QVariant>
 
-#include "platform/Hex.h"
+#include "protocol/Hex.h"
 
 namespace {
 
@@ -84,10 +84,6 @@ QString selectDataPos(const char *whereAndOrder)
     return QStringLiteral("SELECT %1 FROM DataPos %2")
         .arg(QLatin1String(kDataPosColumns), QLatin1String(whereAndOrder));
 }
-
-// Where the record date stands in a stored frame text: data characters 15-26.
-constexpr qsizetype kFrameDatePos = 40;
-constexpr qsizetype kFrameDateLen = 12;
 
 } // namespace
 
@@ -311,39 +307,6 @@ AccountCheck CheckSerialAndBalance(const QList<DataPosRow> &rows)
 }
 
 // --- Date repair --------------------------------------------------------------------
-
-QString FrameDateDigits(const QDateTime &dayTime)
-{
-    if (!dayTime.isValid())
-        return {};
-    const QDate d = dayTime.date();
-    const QTime t = dayTime.time();
-    // The frame counts the year from 2000 in one byte.
-    if (d.year() < 2000 || d.year() > 2255)
-        return {};
-    const int bytes[6] = {d.year() - 2000, d.month(), d.day(), t.hour(), t.minute(), t.second()};
-    QString out;
-    for (int b : bytes)
-        out += QStringLiteral("%1").arg(b, 2, 16, QLatin1Char('0')).toUpper();
-    return out;
-}
-
-std::optional<QString> FrameTextWithDate(const QString &frameText, const QDateTime &dayTime)
-{
-    const QString digits = FrameDateDigits(dayTime);
-    if (digits.size() != kFrameDateLen)
-        return std::nullopt;
-    // The record was decoded from the text without its leading blanks.
-    qsizetype lead = 0;
-    while (lead < frameText.size() && frameText.at(lead) == QLatin1Char(' '))
-        ++lead;
-    const qsizetype pos = lead + kFrameDatePos;
-    if (frameText.size() < pos + kFrameDateLen)
-        return std::nullopt;
-    QString text = frameText;
-    text.replace(pos, kFrameDateLen, digits);
-    return text;
-}
 
 bool RepairStoredFrameDate(qint64 autoID, const QDateTime &dayTime, QString *newText, QString *errorText)
 {

@@ -128,16 +128,6 @@ AccountCheck CheckSerialAndBalance(const QList<DataPosRow> &rows);
 
 // --- Date repair in the stored frame ---------------------------------------------------
 
-// The date of a record as it stands in a frame: year counted from 2000, month, day, hour,
-// minute, second, each as two upper-case hex digits. Empty when the year is outside
-// 2000-2255 or the value is no date.
-QString FrameDateDigits(const QDateTime &dayTime);
-
-// The frame text with its record date (characters 41-52, counted after any leading
-// blanks) replaced; every other character kept. Empty when the text is too short or the
-// date cannot be written.
-std::optional<QString> FrameTextWithDate(const QString &frameText, const QDateTime &dayTime);
-
 // Rewrites the date of one stored frame in UDPReceive; *newText receives the text stored.
 bool RepairStoredFrameDate(qint64 autoID, const QDateTime &dayTime, QString *newText,
                            QString *errorText = nullptr);

@@ -10,7 +10,7 @@
 #include <QString>
 #include <QTest>
 
-#include "commands/Encoders.h"
+#include "protocol/Encoders.h"
 
 using Build = std::function<BuiltRequest()>;
 Q_DECLARE_METATYPE(Build)

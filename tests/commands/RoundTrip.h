@@ -8,10 +8,10 @@
 
 #include <functional>
 
-#include "commands/CommandTable.h"
 #include "link/uTandrel.h"
 #include "link/uTandrelDispatch.h"
 #include "platform/Beep.h"
+#include "protocol/CommandTable.h"
 #include "tests/commands/RequestCheck.h"
 #include "tests/support/EventLog.h"
 #include "tests/support/EventRecorder.h"

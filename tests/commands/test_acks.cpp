@@ -3,7 +3,7 @@
 #include <QCryptographicHash>
 #include <QTest>
 
-#include "commands/AckRequests.h"
+#include "protocol/requests/AckRequests.h"
 #include "tests/commands/RequestCheck.h"
 #include "tests/commands/RoundTrip.h"
 

@@ -5,9 +5,9 @@
 
 #include <functional>
 
-#include "commands/AllCardRequests.h"
 #include "link/uTandrel.h"
 #include "link/uTandrelDispatch.h"
+#include "protocol/requests/AllCardRequests.h"
 #include "tests/commands/RequestCheck.h"
 #include "tests/commands/RoundTrip.h"
 

@@ -2,9 +2,9 @@
 // errors, and round trips of every reply through the fake terminal.
 #include <QTest>
 
-#include "commands/DeviceRequests.h"
 #include "crypto/PellixDESDLL.h"
 #include "platform/LibraryLoader.h"
+#include "protocol/requests/DeviceRequests.h"
 #include "tests/commands/RequestCheck.h"
 #include "tests/commands/RoundTrip.h"
 

@@ -3,12 +3,12 @@
 
 #include <functional>
 
-#include "commands/AckRequests.h"
-#include "commands/CommandTable.h"
-#include "commands/DeviceRequests.h"
-#include "commands/Encoders.h"
-#include "commands/RecordRequests.h"
 #include "link/uTandrelDispatch.h"
+#include "protocol/CommandTable.h"
+#include "protocol/Encoders.h"
+#include "protocol/requests/AckRequests.h"
+#include "protocol/requests/DeviceRequests.h"
+#include "protocol/requests/RecordRequests.h"
 #include "tests/commands/RequestCheck.h"
 
 namespace {

@@ -4,9 +4,9 @@
 
 #include <functional>
 
-#include "commands/CommandTable.h"
-#include "commands/PosRequests.h"
 #include "link/uTandrelDispatch.h"
+#include "protocol/CommandTable.h"
+#include "protocol/requests/PosRequests.h"
 #include "tests/commands/RequestCheck.h"
 #include "tests/commands/RoundTrip.h"
 

@@ -1,7 +1,7 @@
 // Record commands and their replies: request bytes, TotalRecordCounts, failures.
 #include <QTest>
 
-#include "commands/RecordRequests.h"
+#include "protocol/requests/RecordRequests.h"
 #include "tests/commands/RequestCheck.h"
 #include "tests/commands/RoundTrip.h"
 

@@ -2,9 +2,9 @@
 // through the fake terminal (success events, failure events, unreadable fields).
 #include <QTest>
 
-#include "commands/SectorRequests.h"
 #include "link/uTandrel.h"
 #include "platform/Beep.h"
+#include "protocol/requests/SectorRequests.h"
 #include "tests/commands/RequestCheck.h"
 #include "tests/commands/RoundTrip.h"
 

@@ -4,9 +4,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "commands/ServiceRequests.h"
 #include "link/uTandrel.h"
 #include "platform/Beep.h"
+#include "protocol/requests/ServiceRequests.h"
 #include "tests/commands/RequestCheck.h"
 #include "tests/commands/RoundTrip.h"
 

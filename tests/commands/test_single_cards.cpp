@@ -5,9 +5,9 @@
 
 #include <functional>
 
-#include "commands/SingleCardRequests.h"
 #include "link/uTandrel.h"
 #include "platform/Beep.h"
+#include "protocol/requests/SingleCardRequests.h"
 #include "tests/commands/RequestCheck.h"
 #include "tests/commands/RoundTrip.h"
 

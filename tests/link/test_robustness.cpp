@@ -4,7 +4,8 @@
 #include <QRandomGenerator>
 #include <QTest>
 
-#include "link/modTandrel.h"
+#include "protocol/FrameText.h"
+#include "protocol/Records.h"
 #include "tests/link/LinkRig.h"
 
 namespace {
