@@ -106,7 +106,7 @@ void TestEventsUploads::recordNotStoredIsNotAcknowledged()
     // The row shows the record, marked red; the terminal keeps it to send again.
     QVERIFY(rig.cell(1, frmPellix::colMessage).startsWith(QStringLiteral("1 1234 ")));
     QCOMPARE(rig.fore(1, frmPellix::colMessage), kColorRed);
-    QVERIFY(rig.window().txtMsg->text().contains(QStringLiteral("未确认")));
+    QVERIFY(rig.find<QLineEdit>(QStringLiteral("txtMsg"))->text().contains(QStringLiteral("未确认")));
     QVERIFY(rig.term(1).noMoreThan(0, 200));
     if (!closeDb)
         QCOMPARE(storedFrames(), QStringList{});
@@ -266,7 +266,7 @@ void TestEventsUploads::heartBeatAlwaysAnswered()
     QCOMPARE(rig.cell(1, frmPellix::colOnline), QStringLiteral("在线"));
     QCOMPARE(rig.fore(1, frmPellix::colOnline), kColorBlue);
     QCOMPARE(rig.cell(1, frmPellix::colMessage), QStringLiteral("keep"));
-    QCOMPARE(rig.window().txtMsg->text(), QStringLiteral("<--2026-03-05 08:09:10 1-2"));
+    QCOMPARE(rig.find<QLineEdit>(QStringLiteral("txtMsg"))->text(), QStringLiteral("<--2026-03-05 08:09:10 1-2"));
     QCOMPARE(storedFrames(), QStringList{});
 }
 
@@ -279,7 +279,7 @@ void TestEventsUploads::statusReportShownAndAcknowledgedByControl()
     QCOMPARE(rig.cell(1, frmPellix::colMessage), QStringLiteral("keep"));
     QCOMPARE(rig.fore(1, frmPellix::colMessage), kColorBlue);
     QCOMPARE(rig.fore(1, frmPellix::colTestStart), kColorBlue);
-    QCOMPARE(rig.window().txtMsg->text(), QStringLiteral("1 - 2 - 3 - 4  2026-03-05 08:09:10"));
+    QCOMPARE(rig.find<QLineEdit>(QStringLiteral("txtMsg"))->text(), QStringLiteral("1 - 2 - 3 - 4  2026-03-05 08:09:10"));
     // Only the control's own acknowledgement goes out.
     QVERIFY(rig.term(1).waitForRequests(1));
     QVERIFY(rig.term(1).noMoreThan(1));

@@ -113,6 +113,11 @@ protected:
 
 private:
     void buildLayout();
+    void buildCheckBar();
+    void buildFrameGrids();
+    void buildRecordTabs();
+    void buildExportBar();
+    void wireHandlers();
     void onFocusWindowChanged();
     // Runs f, catching every exception: nothing escapes into the event loop.
     void guard(const std::function<void()> &f);

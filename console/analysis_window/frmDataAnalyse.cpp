@@ -1,4 +1,4 @@
-#include "console/store/frmDataAnalyse.h"
+#include "console/analysis_window/frmDataAnalyse.h"
 
 #include <QApplication>
 #include <QWindow>
@@ -102,13 +102,30 @@ void frmDataAnalyse::guard(const std::function<void()> &f)
     }
 }
 
+namespace {
+
+// The two record-number checks share their tip.
+QString recordNoTip()
+{
+    return QStringLiteral("依据记录存储的物理备查号，检查是否漏采了数据或是记录物理号不连续．");
+}
+
+} // namespace
+
 void frmDataAnalyse::buildLayout()
+{
+    buildCheckBar();
+    buildFrameGrids();
+    buildRecordTabs();
+    buildExportBar();
+    wireHandlers();
+}
+
+void frmDataAnalyse::buildCheckBar()
 {
     cmdCheckRecordNo = place(new QPushButton(QStringLiteral("Check [RecordNo] By MAC"), this), "cmdCheckRecordNo",
                              twips(30, 0, 2295, 315));
-    const QString recordNoTip =
-        QStringLiteral("依据记录存储的物理备查号，检查是否漏采了数据或是记录物理号不连续．");
-    cmdCheckRecordNo->setToolTip(recordNoTip);
+    cmdCheckRecordNo->setToolTip(recordNoTip());
     cmdCheckAccount = place(new QPushButton(QStringLiteral("Check [PosNo,Account] By Card"), this),
                             "cmdCheckAccount", twips(2550, 0, 2835, 315));
     cmdCheckAccount->setToolTip(
@@ -129,7 +146,10 @@ void frmDataAnalyse::buildLayout()
     chkStop = place(new QPushButton(QStringLiteral("停止计算"), this), "chkStop", twips(10380, 90, 1635, 405));
     chkStop->setCheckable(true);
     cmdCls = place(new QPushButton(QStringLiteral("清除数据"), this), "cmdCls", twips(12060, 90, 915, 375));
+}
 
+void frmDataAnalyse::buildFrameGrids()
+{
     vsData = boundGrid(this, "vsData", twips(0, 750, 12945, 2055));
     vsData->setToolTip(QStringLiteral("双击，获得卡号和MAC"));
     vsData->setCols(4);
@@ -152,7 +172,10 @@ void frmDataAnalyse::buildLayout()
                                QStringLiteral("数据包明文"), {960, 1185, 960, 960, 960, 960, 7005});
     vsDatalayout4 = layoutGrid(this, "vsDatalayout4", twips(0, 4590, 12975, 555), {""}, QStringLiteral("数据"),
                                {960});
+}
 
+void frmDataAnalyse::buildRecordTabs()
+{
     SSTab1 = place(new QTabWidget(this), "SSTab1", twips(0, 5190, 13005, 2445));
     auto *tab0 = new QWidget;
     auto *tab1 = new QWidget;
@@ -169,7 +192,10 @@ void frmDataAnalyse::buildLayout()
             g->setTextMatrix(0, c, kDataPosNames[c - 1]);
         g->setColWidthTwips(0, 240);
     }
+}
 
+void frmDataAnalyse::buildExportBar()
+{
     txtDataEx = place(new QPlainTextEdit(this), "txtDataEx", twips(0, 7620, 12975, 525));
     {
         QPalette p = txtDataEx->palette();
@@ -192,8 +218,11 @@ void frmDataAnalyse::buildLayout()
                        twips(8910, 8460, 1785, 195));
     cmdCheckDayTime = place(new QPushButton(QStringLiteral("Check [DayTime] By MAC"), this), "cmdCheckDayTime",
                             twips(10800, 8340, 2055, 405));
-    cmdCheckDayTime->setToolTip(recordNoTip);
+    cmdCheckDayTime->setToolTip(recordNoTip());
+}
 
+void frmDataAnalyse::wireHandlers()
+{
     auto on = [this](auto *sender, auto signal, void (frmDataAnalyse::*handler)()) {
         connect(sender, signal, this, [this, handler] { guard([this, handler] { (this->*handler)(); }); });
     };

@@ -1,6 +1,6 @@
 // The F1 export of the listed frames.
 
-#include "console/store/frmDataAnalyse.h"
+#include "console/analysis_window/frmDataAnalyse.h"
 
 #include <QDateTime>
 #include <QDir>

@@ -1,6 +1,6 @@
 // The analysis loop, the checks over the decoded records and emptying UDPReceive.
 
-#include "console/store/frmDataAnalyse.h"
+#include "console/analysis_window/frmDataAnalyse.h"
 
 #include <QCheckBox>
 #include <QDateEdit>
