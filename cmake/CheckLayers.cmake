@@ -3,7 +3,7 @@
 #   0  crypto/, platform/        (separate: neither includes the other)
 #   1  protocol/
 #   2  link/ with commands/ (the device link control), setup_control/ (the set-up control)
-#   3  console/store/            (but its windows, frm*)
+#   3  console/store/
 #   4  the windows: console/ otherwise
 #
 # A file may include its own group and lower layers. Run as: cmake -DROOT=<source> -P CheckLayers.cmake
@@ -24,7 +24,7 @@ function(layer_of path out_rank out_group)
   elseif(path MATCHES "^setup_control/")
     set(r 2)
     set(g corvane)
-  elseif(path MATCHES "^console/store/" AND NOT path MATCHES "^console/store/frm")
+  elseif(path MATCHES "^console/store/")
     set(r 3)
     set(g store)
   elseif(path MATCHES "^console/")

@@ -110,11 +110,15 @@ std::optional<QString> FrameTextWithDate(const QString &frameText, const QDateTi
     const QString digits = FrameDateDigits(dayTime);
     if (digits.size() != kFrameDateLen)
         return std::nullopt;
-    // The record was decoded from the text without its leading blanks.
-    qsizetype lead = 0;
-    while (lead < frameText.size() && frameText.at(lead) == QLatin1Char(' '))
-        ++lead;
-    const qsizetype pos = lead + kFrameDatePos;
+    // The record was decoded from the text without its leading blanks, and from a body
+    // without the blanks that open it (those after the length field).
+    const auto skipBlanks = [&](qsizetype i) {
+        while (i < frameText.size() && frameText.at(i) == QLatin1Char(' '))
+            ++i;
+        return i;
+    };
+    const qsizetype body = skipBlanks(skipBlanks(0) + 6);
+    const qsizetype pos = body + kFrameDatePos - 6;
     if (frameText.size() < pos + kFrameDateLen)
         return std::nullopt;
     QString text = frameText;

@@ -77,7 +77,8 @@ bool ParseASCIIPacket(const QString &body, StoredBodyParts &parts);
 // 2000-2255 or the value is no date.
 QString FrameDateDigits(const QDateTime &dayTime);
 
-// The frame text with its record date (characters 41-52, counted after any leading
-// blanks) replaced; every other character kept. Empty when the text is too short or the
+// The frame text with its record date replaced where the parsers read it: characters
+// 41-52, counted after any leading blanks and after any blanks that open the body (after
+// the length field); every other character kept. Empty when the text is too short or the
 // date cannot be written.
 std::optional<QString> FrameTextWithDate(const QString &frameText, const QDateTime &dayTime);

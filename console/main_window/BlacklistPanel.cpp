@@ -11,7 +11,9 @@
 
 #include "console/main_window/CardHelpers.h"
 #include "console/main_window/CardPanel.h"
-#include "console/main_window/frmPellix.h"
+#include "console/main_window/EventHelpers.h"
+#include "console/main_window/PanelHost.h"
+#include "console/widgets/Builders.h"
 #include "console/widgets/FlexGrid.h"
 #include "console/widgets/Inputs.h"
 #include "link/uTandrel.h"
@@ -23,13 +25,14 @@ constexpr int kBitColTwips = 250;
 
 } // namespace
 
-BlacklistPanel::BlacklistPanel(frmPellix &host, QWidget *parent) : QWidget(parent), m_host(host)
+BlacklistPanel::BlacklistPanel(PanelHost &host, CardPanel &cards, QWidget *parent)
+    : QWidget(parent), m_host(host), m_cards(cards)
 {
     setObjectName(QStringLiteral("BlacklistPanel"));
     auto *lay = new QHBoxLayout(this);
 
     // The bit grid and the label naming the card under the pointer. Every activation sets
-    // the grid up afresh; the window's bit-grid handlers toggle its cells.
+    // the grid up afresh; a click toggles a bit cell.
     auto *gridBox = new QVBoxLayout;
     labCardID = new QLabel(QStringLiteral("卡号："), this);
     labCardID->setObjectName(QStringLiteral("labCardID"));
@@ -53,6 +56,10 @@ BlacklistPanel::BlacklistPanel(frmPellix &host, QWidget *parent) : QWidget(paren
         VSFlexGrid1->setColWidthTwips(c, kBitColTwips);
         VSFlexGrid1->setColDataType(c, FlexGrid::DataType::Boolean);
     }
+    connect(VSFlexGrid1, &FlexGrid::gridClick, this,
+            [this] { m_host.guard([this] { OnVSFlexGrid1Click(); }); });
+    connect(VSFlexGrid1, &FlexGrid::gridMouseMove, this,
+            [this] { m_host.guard([this] { OnVSFlexGrid1MouseMove(); }); });
     gridBox->addWidget(VSFlexGrid1, 1);
     lay->addLayout(gridBox, 1);
 
@@ -93,11 +100,7 @@ BlacklistPanel::BlacklistPanel(frmPellix &host, QWidget *parent) : QWidget(paren
 QPushButton *BlacklistPanel::button(const char *name, const QString &caption,
                                     void (BlacklistPanel::*handler)())
 {
-    auto *b = new QPushButton(caption, this);
-    b->setObjectName(QString::fromLatin1(name));
-    connect(b, &QPushButton::clicked, this,
-            [this, handler] { m_host.guard([&] { (this->*handler)(); }); });
-    return b;
+    return m_host.commandButton(this, name, caption, this, handler);
 }
 
 void BlacklistPanel::emptyGrid()
@@ -111,7 +114,7 @@ void BlacklistPanel::emptyGrid()
 
 void BlacklistPanel::OnCcmdGetCardsListClick()
 {
-    const auto card = m_host.cardPanel->cardArgument();
+    const auto card = m_cards.cardArgument();
     if (!card)
         return;
     const quint32 n = cards::UnsignedCard(*card);
@@ -123,15 +126,15 @@ void BlacklistPanel::OnCcmdGetCardsListClick()
     VSFlexGrid1->setCellBackColor(row, col, kColorBlue);
 
     const qint32 block = qint32(cards::BlockOfCard(n)); // below 2^26: fits
-    frmPellix::SendOptions opts;
-    opts.testCard = QVariant(m_host.cardPanel->txtCard->text());
+    PanelHost::SendOptions opts;
+    opts.testCard = QVariant(m_cards.txtCard->text());
     m_host.SendToSelectedDevices([block](uTandrel &t) { t.DEVP2P_GetCardAtAllChannel(block); },
                                  opts);
 }
 
 void BlacklistPanel::OnCmdAddCardsListBlocksClick()
 {
-    const auto card = m_host.cardPanel->cardArgument();
+    const auto card = m_cards.cardArgument();
     if (!card)
         return;
     // What the command takes: 1 to 50 blocks from a block number up to 65536.
@@ -147,9 +150,9 @@ void BlacklistPanel::OnCmdAddCardsListBlocksClick()
         bad->selectAll();
         return;
     }
-    const QString list = cards::RepeatedBlockText(m_host.bitGridBlockText(), *count);
+    const QString list = cards::RepeatedBlockText(bitGridBlockText(), *count);
     const qint32 blocksLen = qint32(*count), blockNo = qint32(*first);
-    frmPellix::SendOptions opts;
+    PanelHost::SendOptions opts;
     opts.testCard = QVariant(*card);
     m_host.SendToSelectedDevices(
         [&](uTandrel &t) { t.DEVP2P_AddCardsBlocksBitList(blocksLen, blockNo, list); }, opts);
@@ -157,14 +160,51 @@ void BlacklistPanel::OnCmdAddCardsListBlocksClick()
 
 void BlacklistPanel::OnCmdAddOneCardsListBlockClick()
 {
-    const auto card = m_host.cardPanel->cardArgument();
+    const auto card = m_cards.cardArgument();
     if (!card)
         return;
-    const int purviews = cards::AllChannelRights(m_host.cardPanel->purviewTicked());
-    const QString times = m_host.bitGridBlockText();
+    const int purviews = cards::AllChannelRights(m_cards.purviewTicked());
+    const QString times = bitGridBlockText();
     const qint32 c = *card;
-    frmPellix::SendOptions opts;
+    PanelHost::SendOptions opts;
     opts.testCard = QVariant(c);
     m_host.SendToSelectedDevices(
         [&](uTandrel &t) { t.DEVP2P_EditCardToAllChannel(c, times, purviews); }, opts);
+}
+
+// ---- the bit grid ------------------------------------------------------------------------
+
+QString BlacklistPanel::bitGridBlockText() const
+{
+    QStringList cells;
+    for (int r = 1; r <= 8; ++r)
+        for (int c = 1; c <= 8; ++c)
+            cells.append(VSFlexGrid1->textMatrix(r, c));
+    return evh::BlockTextFromCells(cells);
+}
+
+void BlacklistPanel::fillBitGrid(const QString &blockText)
+{
+    const QStringList cells = evh::CellsFromBlockText(blockText);
+    for (int r = 1; r <= 8; ++r)
+        for (int c = 1; c <= 8; ++c)
+            VSFlexGrid1->setTextMatrix(r, c, cells.at((r - 1) * 8 + (c - 1)));
+}
+
+void BlacklistPanel::OnVSFlexGrid1Click()
+{
+    const int r = VSFlexGrid1->row(), c = VSFlexGrid1->col();
+    if (r < 1 || c < 1)
+        return;
+    // An empty cell (after a block read) counts as clear.
+    const bool set = VSFlexGrid1->textMatrix(r, c) == QLatin1String("False");
+    VSFlexGrid1->setTextMatrix(r, c, set ? QStringLiteral("True") : QStringLiteral("False"));
+}
+
+void BlacklistPanel::OnVSFlexGrid1MouseMove()
+{
+    const auto label = evh::CardUnderPointerText(txtBlocks->text(), VSFlexGrid1->mouseRow(),
+                                                 VSFlexGrid1->mouseCol());
+    if (label)
+        labCardID->setText(*label);
 }

@@ -12,7 +12,8 @@
 #include <QVBoxLayout>
 
 #include "console/main_window/CardHelpers.h"
-#include "console/main_window/frmPellix.h"
+#include "console/main_window/PanelHost.h"
+#include "console/widgets/Builders.h"
 #include "console/widgets/Inputs.h"
 #include "link/uTandrel.h"
 
@@ -32,9 +33,9 @@ QPushButton *struckThrough(QPushButton *b)
 }
 
 // A card command that feeds the continuous test and is re-sent under retryTag on time-out.
-frmPellix::SendOptions testCardOptions(qint32 card, const QString &retryTag)
+PanelHost::SendOptions testCardOptions(qint32 card, const QString &retryTag)
 {
-    frmPellix::SendOptions opts;
+    PanelHost::SendOptions opts;
     opts.testCard = QVariant(card);
     opts.retryTag = retryTag;
     return opts;
@@ -42,7 +43,7 @@ frmPellix::SendOptions testCardOptions(qint32 card, const QString &retryTag)
 
 } // namespace
 
-CardPanel::CardPanel(frmPellix &host, QWidget *parent) : QWidget(parent), m_host(host)
+CardPanel::CardPanel(PanelHost &host, QWidget *parent) : QWidget(parent), m_host(host)
 {
     setObjectName(QStringLiteral("CardPanel"));
     buildLayout();
@@ -51,16 +52,42 @@ CardPanel::CardPanel(frmPellix &host, QWidget *parent) : QWidget(parent), m_host
 QPushButton *CardPanel::button(const char *name, const QString &caption,
                                void (CardPanel::*handler)())
 {
-    auto *b = new QPushButton(caption, this);
-    b->setObjectName(QString::fromLatin1(name));
-    connect(b, &QPushButton::clicked, this, [this, handler] { m_host.guard([&] { (this->*handler)(); }); });
-    return b;
+    return m_host.commandButton(this, name, caption, this, handler);
 }
 
 void CardPanel::buildLayout()
 {
     auto *lay = new QHBoxLayout(this);
+    lay->addLayout(buildCardBox());
+    lay->addLayout(buildAllChannelButtons());
+    lay->addWidget(buildNameFrame());
 
+    // The card list as a whole.
+    auto *listBox = new QVBoxLayout;
+    cmdCardDel = button("cmdCardDel", QStringLiteral("删除当前卡片"), &CardPanel::OnCmdCardDelClick);
+    cmdCardClear = button("cmdCardClear", QStringLiteral("清空机内卡片"),
+                          &CardPanel::OnCmdCardClearClick);
+    cmdCards = button("cmdCards", QStringLiteral("机内卡片总数"), &CardPanel::OnCmdCardsClick);
+    listBox->addWidget(cmdCardDel);
+    listBox->addWidget(cmdCardClear);
+    listBox->addWidget(cmdCards);
+    listBox->addStretch(1);
+    lay->addLayout(listBox);
+
+    buildSingleChannelFrame();
+    lay->addWidget(labSingleChannelNote);
+    lay->addWidget(Frame5);
+    auto *timesBox = new QVBoxLayout;
+    timesBox->addWidget(labTimes);
+    timesBox->addWidget(lstTimes);
+    lay->addLayout(timesBox);
+    buildTestOptions();
+    lay->addWidget(Frame6);
+    lay->addStretch(1);
+}
+
+QLayout *CardPanel::buildCardBox()
+{
     // Card number and rights.
     auto *cardBox = new QVBoxLayout;
     auto *cardRow = new QHBoxLayout;
@@ -74,8 +101,11 @@ void CardPanel::buildLayout()
     chkCardPurview->setChecked(true);
     cardBox->addWidget(chkCardPurview);
     cardBox->addStretch(1);
-    lay->addLayout(cardBox);
+    return cardBox;
+}
 
+QLayout *CardPanel::buildAllChannelButtons()
+{
     // All-channel downloads; the two plain adds need the operator to avoid repeats.
     cmdAddCardToAllChannel = struckThrough(button("cmdAddCardToAllChannel",
                                                   QStringLiteral("设备级增加卡片（快）"),
@@ -109,8 +139,11 @@ void CardPanel::buildLayout()
     allGrid->addWidget(cmdEditCardToAllChannel, 2, 0);
     allGrid->addWidget(cmdEditCardsBlockToAllChannel, 3, 0);
     allGrid->addWidget(cmdGetCardAtAllChannel, 4, 0);
-    lay->addLayout(allGrid);
+    return allGrid;
+}
 
+QWidget *CardPanel::buildNameFrame()
+{
     // The named download of the attendance and POS terminals.
     auto *nameFrame = new QGroupBox(QStringLiteral("考勤消费机"), this);
     nameFrame->setObjectName(QStringLiteral("FrameCardName"));
@@ -132,30 +165,7 @@ void CardPanel::buildLayout()
     cmdAddCardName = button("cmdAddCardName", QStringLiteral("带姓名智能下载卡片"),
                             &CardPanel::OnCmdAddCardNameClick);
     nameLay->addWidget(cmdAddCardName, 2, 0, 1, 2);
-    lay->addWidget(nameFrame);
-
-    // The card list as a whole.
-    auto *listBox = new QVBoxLayout;
-    cmdCardDel = button("cmdCardDel", QStringLiteral("删除当前卡片"), &CardPanel::OnCmdCardDelClick);
-    cmdCardClear = button("cmdCardClear", QStringLiteral("清空机内卡片"),
-                          &CardPanel::OnCmdCardClearClick);
-    cmdCards = button("cmdCards", QStringLiteral("机内卡片总数"), &CardPanel::OnCmdCardsClick);
-    listBox->addWidget(cmdCardDel);
-    listBox->addWidget(cmdCardClear);
-    listBox->addWidget(cmdCards);
-    listBox->addStretch(1);
-    lay->addLayout(listBox);
-
-    buildSingleChannelFrame();
-    lay->addWidget(labSingleChannelNote);
-    lay->addWidget(Frame5);
-    auto *timesBox = new QVBoxLayout;
-    timesBox->addWidget(labTimes);
-    timesBox->addWidget(lstTimes);
-    lay->addLayout(timesBox);
-    buildTestOptions();
-    lay->addWidget(Frame6);
-    lay->addStretch(1);
+    return nameFrame;
 }
 
 void CardPanel::buildSingleChannelFrame()
@@ -201,7 +211,7 @@ void CardPanel::buildSingleChannelFrame()
 void CardPanel::buildTestOptions()
 {
     // The continuous card test's options; the window keeps the frame hidden. The answer
-    // handlers read them by name and wire chkTestAddNo's click.
+    // handlers read them.
     Frame6 = new QGroupBox(QStringLiteral("测试选项："), this);
     Frame6->setObjectName(QStringLiteral("Frame6"));
     Frame6->setToolTip(QStringLiteral("选中[连续测试]，可进行连续递增卡号下载测试。"));
@@ -221,6 +231,17 @@ void CardPanel::buildTestOptions()
     lay->addWidget(chkTestSTOP);
     lay->addWidget(labTestTimer);
     Frame6->setVisible(false);
+    // Also when code changes the box, as a click would.
+    connect(chkTestAddNo, &QCheckBox::stateChanged, this,
+            [this] { m_host.guard([this] { OnChkTestAddNoClick(); }); });
+}
+
+void CardPanel::OnChkTestAddNoClick()
+{
+    const bool on = widgets::ticked(chkTestAddNo);
+    chkTestSTOP->setEnabled(on);
+    if (!on)
+        chkTestSTOP->setCheckState(Qt::Unchecked);
 }
 
 // ---- inputs -----------------------------------------------------------------------------
@@ -298,7 +319,7 @@ void CardPanel::sendAllChannel(bool edit)
     const QString times = cards::TimeZoneString(timeZoneByte(edit ? 8 : 4));
     const int rights = cards::AllChannelRights(purviewTicked());
     const qint32 c = *card;
-    const frmPellix::SendOptions opts = testCardOptions(
+    const PanelHost::SendOptions opts = testCardOptions(
         c, edit ? cards::TagEditCardToAllChannel(c, times) : cards::TagAddCardToAllChannel(c, times));
     m_host.SendToSelectedDevices(
         [&](uTandrel &t) {
@@ -320,7 +341,7 @@ void CardPanel::sendBlock(bool edit)
         return;
     const cards::CardBlock block =
         cards::BlockOfFive(*card, cards::AllChannelRights(purviewTicked()));
-    const frmPellix::SendOptions opts =
+    const PanelHost::SendOptions opts =
         testCardOptions(*card, edit ? cards::TagEditCardsBlockToAllChannel(block)
                                     : cards::TagAddCardsBlockToAllChannel(block));
     m_host.SendToSelectedDevices(
@@ -387,7 +408,7 @@ void CardPanel::sendSingleChannel(bool edit)
     // The add reads its time-zone text as decimal, the edit as hexadecimal.
     const QString times = edit ? cards::TimeZoneHexText(zones) : cards::TimeZoneDecimalText(zones);
     const int purview = cards::SingleChannelRights(purviewTicked());
-    const frmPellix::SendOptions opts =
+    const PanelHost::SendOptions opts =
         testCardOptions(c, edit ? cards::TagEditCardAtChannelNo(ch, c, times, purview)
                                 : cards::TagAddCardToChannelNo(ch, c, times, purview));
     m_host.SendToSelectedDevices(

@@ -16,16 +16,17 @@ class QCheckBox;
 class QComboBox;
 class QGroupBox;
 class QLabel;
+class QLayout;
 class QLineEdit;
 class QListWidget;
 class QPushButton;
-class frmPellix;
+class PanelHost;
 
 class CardPanel : public QWidget
 {
     Q_OBJECT
 public:
-    CardPanel(frmPellix &host, QWidget *parent = nullptr);
+    CardPanel(PanelHost &host, QWidget *parent = nullptr);
 
     // ---- handlers (one per button) ----
     void OnCmdAddCardToAllChannelClick();
@@ -40,6 +41,8 @@ public:
     void OnCmdCardDelClick();
     void OnCmdCardClearClick();
     void OnCmdCardsClick();
+    // The continuous test's STOP box is open only while the test box is ticked.
+    void OnChkTestAddNoClick();
 
     // The card argument of txtCard; nothing (and the operator told) when the text is no
     // card number. The blacklist tab reads the same box.
@@ -79,6 +82,9 @@ public:
 
 private:
     void buildLayout();
+    QLayout *buildCardBox();
+    QLayout *buildAllChannelButtons();
+    QWidget *buildNameFrame();
     void buildSingleChannelFrame();
     void buildTestOptions();
     QPushButton *button(const char *name, const QString &caption, void (CardPanel::*handler)());
@@ -90,5 +96,5 @@ private:
     void sendBlock(bool edit);
     void sendSingleChannel(bool edit);
 
-    frmPellix &m_host;
+    PanelHost &m_host;
 };

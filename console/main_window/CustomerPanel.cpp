@@ -14,16 +14,16 @@
 #include <QVBoxLayout>
 
 #include "console/main_window/EventHelpers.h"
+#include "console/main_window/PanelHost.h"
 #include "console/main_window/PosHelpers.h"
-#include "console/main_window/PosPanel.h"
-#include "console/main_window/frmPellix.h"
+#include "console/widgets/Builders.h"
 #include "console/widgets/Inputs.h"
 #include "link/uTandrel.h"
 #include "platform/LocalClock.h"
 
 namespace {
 
-using posui::arrayName;
+using widgets::arrayName;
 
 constexpr const char *kTimeFormat = "hh:mm:ss";
 
@@ -35,7 +35,7 @@ QDateTime readingOf(qint32 seconds)
 
 } // namespace
 
-CustomerPanel::CustomerPanel(frmPellix &host, QWidget *parent) : QWidget(parent), m_host(host)
+CustomerPanel::CustomerPanel(PanelHost &host, QWidget *parent) : QWidget(parent), m_host(host)
 {
     setObjectName(QStringLiteral("CustomerPanel"));
     auto *lay = new QHBoxLayout(this);
@@ -45,9 +45,9 @@ CustomerPanel::CustomerPanel(frmPellix &host, QWidget *parent) : QWidget(parent)
     lay->addStretch(1);
 
     // The voice-module frame: kept, but nothing in the window shows it.
-    cmdTTLSend = posui::button(this, QStringLiteral("cmdTTLSend"),
+    cmdTTLSend = widgets::button(this, QStringLiteral("cmdTTLSend"),
                                QStringLiteral("Vemra TTL串口转发语音"));
-    posui::onClick(cmdTTLSend, m_host, [this] { OnCmdTTLSendClick(); });
+    m_host.onClick(cmdTTLSend, [this] { OnCmdTTLSendClick(); });
     cmdTTLSend->setVisible(false);
 }
 
@@ -67,15 +67,15 @@ QWidget *CustomerPanel::buildThresholdFrame(QWidget *parent)
     const QString offTip =
         QStringLiteral("阀值有效范围【0~255】,0=无论负载是否正在运行，都可以强制关闭。");
     for (int i = 0; i < 4; ++i) {
-        QLineEdit *e = posui::edit(Frame26, arrayName("txtADThreshold", i),
+        QLineEdit *e = widgets::edit(Frame26, arrayName("txtADThreshold", i),
                                    QString::fromLatin1(initial[i]), 50);
         e->setToolTip(i % 2 == 0 ? workTip : offTip);
         txtADThreshold << e;
         lay->addWidget(e, 2, i);
     }
-    cmdADThreshold = posui::button(Frame26, QStringLiteral("cmdADThreshold"),
+    cmdADThreshold = widgets::button(Frame26, QStringLiteral("cmdADThreshold"),
                                    QStringLiteral("设置负载检测阀值"));
-    posui::onClick(cmdADThreshold, m_host, [this] { OnCmdADThresholdClick(); });
+    m_host.onClick(cmdADThreshold, [this] { OnCmdADThresholdClick(); });
     lay->addWidget(cmdADThreshold, 3, 0, 1, 4);
     lay->setRowStretch(4, 1);
     return Frame26;
@@ -87,8 +87,8 @@ QWidget *CustomerPanel::buildValidityFrame(QWidget *parent)
     Frame17->setObjectName(QStringLiteral("Frame17"));
     auto *lay = new QGridLayout(Frame17);
 
-    txtCardIDVemra = posui::edit(Frame17, QStringLiteral("txtCardIDVemra"), QStringLiteral("1"), 90);
-    txtNameVemra = posui::edit(Frame17, QStringLiteral("txtNameVemra"), QStringLiteral("张三丰"), 90);
+    txtCardIDVemra = widgets::edit(Frame17, QStringLiteral("txtCardIDVemra"), QStringLiteral("1"), 90);
+    txtNameVemra = widgets::edit(Frame17, QStringLiteral("txtNameVemra"), QStringLiteral("张三丰"), 90);
     txtNameVemra->setMaxLength(4);
     txtNameVemra->setToolTip(QStringLiteral("最长四个汉字。"));
     lay->addWidget(new QLabel(QStringLiteral("卡号:"), Frame17), 0, 0);
@@ -97,8 +97,8 @@ QWidget *CustomerPanel::buildValidityFrame(QWidget *parent)
     lay->addWidget(txtNameVemra, 0, 3);
 
     auto *delGroup = new QButtonGroup(Frame17);
-    optDel << posui::option(Frame17, arrayName("optDel", 0), QStringLiteral("增加有效期"))
-           << posui::option(Frame17, arrayName("optDel", 1), QStringLiteral("删除有效期"));
+    optDel << widgets::option(Frame17, arrayName("optDel", 0), QStringLiteral("增加有效期"))
+           << widgets::option(Frame17, arrayName("optDel", 1), QStringLiteral("删除有效期"));
     delGroup->addButton(optDel[0], 0);
     delGroup->addButton(optDel[1], 1);
     optDel[0]->setChecked(true);
@@ -111,7 +111,7 @@ QWidget *CustomerPanel::buildValidityFrame(QWidget *parent)
     auto *l24 = new QHBoxLayout(Frame24);
     auto *channelGroup = new QButtonGroup(Frame24);
     for (int k = 0; k < 2; ++k) {
-        QRadioButton *o = posui::option(Frame24, arrayName("optChannel", k),
+        QRadioButton *o = widgets::option(Frame24, arrayName("optChannel", k),
                                         QStringLiteral("设备-%1").arg(k));
         channelGroup->addButton(o, k);
         optChannel << o;
@@ -123,7 +123,7 @@ QWidget *CustomerPanel::buildValidityFrame(QWidget *parent)
     // "本测试以当前系统时间 +                  秒为截止有效期。" with the seconds box in its gap.
     auto *secondsRow = new QHBoxLayout;
     secondsRow->addWidget(new QLabel(QStringLiteral("本测试以当前系统时间 +"), Frame17));
-    txtSecond = posui::edit(Frame17, QStringLiteral("txtSecond"), QStringLiteral("30"), 60);
+    txtSecond = widgets::edit(Frame17, QStringLiteral("txtSecond"), QStringLiteral("30"), 60);
     secondsRow->addWidget(txtSecond);
     secondsRow->addWidget(new QLabel(QStringLiteral("秒为截止有效期。"), Frame17));
     secondsRow->addStretch(1);
@@ -134,16 +134,16 @@ QWidget *CustomerPanel::buildValidityFrame(QWidget *parent)
         QDateEdit *d = inputs::makeDatePicker(today, Frame17);
         d->setObjectName(arrayName("DTPicker1", k));
         DTPicker1 << d;
-        QLineEdit *m = posui::edit(Frame17, arrayName("MaskEdBox1", k), QString(), 80);
+        QLineEdit *m = widgets::edit(Frame17, arrayName("MaskEdBox1", k), QString(), 80);
         inputs::setMask(m, QStringLiteral("##:##:##"));
         MaskEdBox1 << m;
         lay->addWidget(d, 4 + k, 0, 1, 2);
         lay->addWidget(m, 4 + k, 2);
     }
 
-    cmdCardLife = posui::button(Frame17, QStringLiteral("cmdCardLife"),
+    cmdCardLife = widgets::button(Frame17, QStringLiteral("cmdCardLife"),
                                 QStringLiteral("智能下载卡片和起止有效期限"));
-    posui::onClick(cmdCardLife, m_host, [this] { OnCmdCardLifeClick(); });
+    m_host.onClick(cmdCardLife, [this] { OnCmdCardLifeClick(); });
     lay->addWidget(cmdCardLife, 6, 0, 1, 4);
     return Frame17;
 }
@@ -157,35 +157,35 @@ QWidget *CustomerPanel::buildReadModeFrame(QWidget *parent)
     auto *group = new QButtonGroup(Frame18);
     const char *const captions[3] = {"物理ID号码", "自定义A", "自定义B"};
     for (int i = 0; i < 3; ++i) {
-        QRadioButton *o = posui::option(Frame18, arrayName("optReadMode", i),
+        QRadioButton *o = widgets::option(Frame18, arrayName("optReadMode", i),
                                         QString::fromUtf8(captions[i]));
         group->addButton(o, i);
         optReadMode << o;
         lay->addWidget(o, i, 0);
     }
     optReadMode[0]->setChecked(true);
-    txtReadmode = posui::edit(Frame18, QStringLiteral("txtReadmode"), QStringLiteral("0"), 50);
+    txtReadmode = widgets::edit(Frame18, QStringLiteral("txtReadmode"), QStringLiteral("0"), 50);
     lay->addWidget(txtReadmode, 1, 1);
 
-    chkAutoAndLocal = posui::check(Frame18, QStringLiteral("chkAutoAndLocal"),
+    chkAutoAndLocal = widgets::check(Frame18, QStringLiteral("chkAutoAndLocal"),
                                    QStringLiteral("实时+本机模式"));
     chkAutoAndLocal->setChecked(true);
-    chkVemraLockMnue = posui::check(Frame18, QStringLiteral("chkVemraLockMnue"),
+    chkVemraLockMnue = widgets::check(Frame18, QStringLiteral("chkVemraLockMnue"),
                                     QStringLiteral("锁定菜单"),
                                     QStringLiteral("锁定消费机按键菜单，避免人为误操作。"));
-    chkVemraLEDOn = posui::check(Frame18, QStringLiteral("chkVemraLEDOn"), QStringLiteral("背景灯常亮"));
-    chkVemraKeyNoBeep = posui::check(Frame18, QStringLiteral("chkVemraKeyNoBeep"),
+    chkVemraLEDOn = widgets::check(Frame18, QStringLiteral("chkVemraLEDOn"), QStringLiteral("背景灯常亮"));
+    chkVemraKeyNoBeep = widgets::check(Frame18, QStringLiteral("chkVemraKeyNoBeep"),
                                      QStringLiteral("禁止按键鸣叫"));
-    chkVemraNoNeedPushOnKey = posui::check(Frame18, QStringLiteral("chkVemraNoNeedPushOnKey"),
+    chkVemraNoNeedPushOnKey = widgets::check(Frame18, QStringLiteral("chkVemraNoNeedPushOnKey"),
                                            QStringLiteral("刷卡直接开电"));
     int row = 3;
     for (QCheckBox *c : {chkAutoAndLocal, chkVemraLockMnue, chkVemraLEDOn, chkVemraKeyNoBeep,
                          chkVemraNoNeedPushOnKey})
         lay->addWidget(c, row++, 0, 1, 2);
 
-    cmdSetReadMode = posui::button(Frame18, QStringLiteral("cmdSetReadMode"),
+    cmdSetReadMode = widgets::button(Frame18, QStringLiteral("cmdSetReadMode"),
                                    QStringLiteral("设置读卡工作参数"));
-    posui::onClick(cmdSetReadMode, m_host, [this] { OnCmdSetReadModeClick(); });
+    m_host.onClick(cmdSetReadMode, [this] { OnCmdSetReadModeClick(); });
     lay->addWidget(cmdSetReadMode, row, 0, 1, 2);
     return Frame18;
 }
@@ -195,8 +195,8 @@ QWidget *CustomerPanel::buildReadModeFrame(QWidget *parent)
 void CustomerPanel::OnCmdADThresholdClick()
 {
     qint32 word = 0;
-    posui::sendComputed(
-        m_host,
+    m_host.sendComputed(
+        this,
         [&] {
             QStringList boxes;
             for (QLineEdit *e : txtADThreshold)
@@ -220,10 +220,10 @@ void CustomerPanel::OnCmdADThresholdClick()
 void CustomerPanel::OnCmdSetReadModeClick()
 {
     qint32 word = 0;
-    posui::sendComputed(
-        m_host,
+    m_host.sendComputed(
+        this,
         [&] {
-            word = poshelp::readModeWord(posui::chosenIndex(optReadMode),
+            word = poshelp::readModeWord(widgets::chosenIndex(optReadMode),
                                          chkAutoAndLocal->isChecked(), txtReadmode->text(),
                                          chkVemraLockMnue->isChecked(), chkVemraLEDOn->isChecked(),
                                          chkVemraKeyNoBeep->isChecked(),
@@ -238,9 +238,9 @@ void CustomerPanel::OnCmdCardLifeClick()
     QString oneLife;
     int rights = 0;
     const QString name = txtNameVemra->text();
-    frmPellix::SendOptions options; // filled by the computation, read after it
-    posui::sendComputed(
-        m_host,
+    PanelHost::SendOptions options; // filled by the computation, read after it
+    m_host.sendComputed(
+        this,
         [&] {
             card = poshelp::cardArgumentFromText(txtCardIDVemra->text(), QStringLiteral("卡号"));
             QString seconds = txtSecond->text();

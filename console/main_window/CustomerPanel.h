@@ -14,13 +14,13 @@ class QGroupBox;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
-class frmPellix;
+class PanelHost;
 
 class CustomerPanel : public QWidget
 {
     Q_OBJECT
 public:
-    CustomerPanel(frmPellix &host, QWidget *parent = nullptr);
+    CustomerPanel(PanelHost &host, QWidget *parent = nullptr);
 
     // ---- handlers ----
     void OnCmdADThresholdClick();
@@ -61,5 +61,5 @@ private:
     QWidget *buildValidityFrame(QWidget *parent);
     QWidget *buildReadModeFrame(QWidget *parent);
 
-    frmPellix &m_host;
+    PanelHost &m_host;
 };

@@ -1,5 +1,6 @@
 #include "console/main_window/MemoryPanel.h"
 
+#include "console/widgets/Builders.h"
 #include "console/widgets/Inputs.h"
 
 #include <QGridLayout>
@@ -9,8 +10,9 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "console/main_window/PanelHost.h"
 #include "console/main_window/ServiceHelpers.h"
-#include "console/main_window/frmPellix.h"
+#include "link/uTandrel.h"
 #include "platform/CallError.h"
 
 namespace {
@@ -19,7 +21,7 @@ const QString kTitle = QStringLiteral("操作提示");
 
 } // namespace
 
-MemoryPanel::MemoryPanel(frmPellix &host, QWidget *parent) : QWidget(parent), m_host(host)
+MemoryPanel::MemoryPanel(PanelHost &host, QWidget *parent) : QWidget(parent), m_host(host)
 {
     setObjectName(QStringLiteral("MemoryPanel"));
     auto *outer = new QVBoxLayout(this);
@@ -30,21 +32,16 @@ MemoryPanel::MemoryPanel(frmPellix &host, QWidget *parent) : QWidget(parent), m_
     auto *lay = new QGridLayout(frmFLASH);
 
     auto edit = [this](const char *name, const QString &text) {
-        auto *e = new QLineEdit(text, frmFLASH);
-        e->setObjectName(QString::fromLatin1(name));
-        return e;
+        return widgets::edit(frmFLASH, QString::fromLatin1(name), text, 0);
     };
     txtInitCode = edit("txtInitCode", QString());
     txtInitCode->setPlaceholderText(QStringLiteral("服务触发值"));
     txtFlashAddress = edit("txtFlashAddress", QStringLiteral("0"));
     txtFRAMData = edit("txtFRAMData", QStringLiteral("00"));
 
+    // Each button shows its name without the "cmd".
     auto button = [this](const char *name, void (MemoryPanel::*handler)()) {
-        auto *b = new QPushButton(QString::fromLatin1(name).mid(3), frmFLASH);
-        b->setObjectName(QString::fromLatin1(name));
-        connect(b, &QPushButton::clicked, this,
-                [this, handler] { m_host.guard([this, handler] { (this->*handler)(); }); });
-        return b;
+        return m_host.commandButton(frmFLASH, name, QString::fromLatin1(name).mid(3), this, handler);
     };
     cmdEraseFlashFAN = button("cmdEraseFlashFAN", &MemoryPanel::OnCmdEraseFlashFANClick);
     cmdGetFLASHData = button("cmdGetFLASHData", &MemoryPanel::OnCmdGetFLASHDataClick);

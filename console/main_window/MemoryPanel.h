@@ -11,7 +11,7 @@
 
 #include <optional>
 
-class frmPellix;
+class PanelHost;
 class QGroupBox;
 class QLineEdit;
 class QPushButton;
@@ -20,7 +20,7 @@ class MemoryPanel : public QWidget
 {
     Q_OBJECT
 public:
-    MemoryPanel(frmPellix &host, QWidget *parent = nullptr);
+    MemoryPanel(PanelHost &host, QWidget *parent = nullptr);
 
     void OnCmdEraseFlashFANClick();
     void OnCmdGetFLASHDataClick();
@@ -46,5 +46,5 @@ private:
     int initValue() const;
     int addressValue() const;
 
-    frmPellix &m_host;
+    PanelHost &m_host;
 };

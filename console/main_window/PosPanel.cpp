@@ -17,98 +17,18 @@
 
 #include <optional>
 
+#include "console/main_window/PanelHost.h"
 #include "console/main_window/PosHelpers.h"
+#include "console/widgets/Builders.h"
 #include "console/widgets/FlexGrid.h"
 #include "console/widgets/Inputs.h"
 #include "link/uTandrel.h"
-
-// ---- shared helpers --------------------------------------------------------------------
-
-namespace posui {
-
-QPushButton *button(QWidget *parent, const QString &name, const QString &caption)
-{
-    auto *b = new QPushButton(caption, parent);
-    b->setObjectName(name);
-    return b;
-}
-
-QCheckBox *check(QWidget *parent, const QString &name, const QString &caption,
-                 const QString &toolTip)
-{
-    auto *c = new QCheckBox(caption, parent);
-    c->setObjectName(name);
-    if (!toolTip.isEmpty())
-        c->setToolTip(toolTip);
-    return c;
-}
-
-QRadioButton *option(QWidget *parent, const QString &name, const QString &caption,
-                     const QString &toolTip)
-{
-    auto *o = new QRadioButton(caption, parent);
-    o->setObjectName(name);
-    if (!toolTip.isEmpty())
-        o->setToolTip(toolTip);
-    return o;
-}
-
-QLineEdit *edit(QWidget *parent, const QString &name, const QString &text, int width)
-{
-    auto *e = new QLineEdit(text, parent);
-    e->setObjectName(name);
-    if (width > 0)
-        e->setFixedWidth(width);
-    return e;
-}
-
-QString arrayName(const char *name, int index)
-{
-    return QString::fromLatin1(name) + QLatin1Char('_') + QString::number(index);
-}
-
-int chosenIndex(const QList<QRadioButton *> &group)
-{
-    for (int i = 0; i < group.size(); ++i)
-        if (group.at(i)->isChecked())
-            return i;
-    return -1;
-}
-
-int entryIndex(const QComboBox *combo)
-{
-    return combo->findText(combo->currentText(), Qt::MatchExactly | Qt::MatchCaseSensitive);
-}
-
-void onClick(QAbstractButton *b, frmPellix &host, const std::function<void()> &handler)
-{
-    QObject::connect(b, &QAbstractButton::clicked, b, [&host, handler] { host.guard(handler); });
-}
-
-void sendComputed(frmPellix &host, const std::function<void()> &compute,
-                  const std::function<void(uTandrel &)> &send,
-                  const frmPellix::SendOptions &options)
-{
-    // A field that cannot travel is refused before any row is marked.
-    try {
-        compute();
-    } catch (const CallError &e) {
-        host.messages().inform(&host, QStringLiteral("操作提示"), e.description,
-                               MessageBoxes::Icon::Warning);
-        return;
-    } catch (const Stop &) {
-        return;
-    }
-    host.SendToSelectedDevices(send, options);
-}
-
-} // namespace posui
 
 // ---- layout ------------------------------------------------------------------------------
 
 namespace {
 
-using posui::arrayName;
+using widgets::arrayName;
 
 QLabel *label(QWidget *parent, const QString &text)
 {
@@ -172,7 +92,7 @@ const char *const kPeriodSpans[8] = {"06:00~08:59", "09:00~11:59", "12:00~14:59"
 
 } // namespace
 
-PosPanel::PosPanel(frmPellix &host, QWidget *parent) : QWidget(parent), m_host(host)
+PosPanel::PosPanel(PanelHost &host, QWidget *parent) : QWidget(parent), m_host(host)
 {
     setObjectName(QStringLiteral("PosPanel"));
 
@@ -210,14 +130,13 @@ QWidget *PosPanel::buildWorkModeFrame(QWidget *parent)
     };
     auto *workGroup = new QButtonGroup(Frame22);
     for (int i = 0; i < 3; ++i) {
-        QRadioButton *o = posui::option(Frame22, arrayName("optPosWorkMode", i),
+        QRadioButton *o = widgets::option(Frame22, arrayName("optPosWorkMode", i),
                                         QString::fromUtf8(work[i].caption),
                                         QString::fromUtf8(work[i].tip));
         workGroup->addButton(o, i);
         optPosWorkMode << o;
         lay->addWidget(o, 1 + i, 0);
-        connect(o, &QRadioButton::clicked, this,
-                [this, i] { m_host.guard([this, i] { OnOptPosWorkModeClick(i); }); });
+        m_host.onClick(o, [this, i] { OnOptPosWorkModeClick(i); });
     }
     optPosWorkMode[1]->setChecked(true);
     optPosWorkMode[2]->setVisible(false);
@@ -233,7 +152,7 @@ QWidget *PosPanel::buildWorkModeFrame(QWidget *parent)
     };
     auto *modeGroup = new QButtonGroup(Frame20);
     for (int i = 0; i < 3; ++i) {
-        QRadioButton *o = posui::option(Frame20, arrayName("optPosMode", i),
+        QRadioButton *o = widgets::option(Frame20, arrayName("optPosMode", i),
                                         QString::fromUtf8(mode[i].caption),
                                         QString::fromUtf8(mode[i].tip));
         modeGroup->addButton(o, i);
@@ -243,19 +162,19 @@ QWidget *PosPanel::buildWorkModeFrame(QWidget *parent)
     optPosMode[0]->setChecked(true);
     lay->addWidget(Frame20, 4, 0);
 
-    chkNoWRAccount = posui::check(Frame22, QStringLiteral("chkNoWRAccount"), QStringLiteral("赊账模式"),
+    chkNoWRAccount = widgets::check(Frame22, QStringLiteral("chkNoWRAccount"), QStringLiteral("赊账模式"),
                                   QStringLiteral("不扣卡内金额，但会在卡内记录消费时间，并留消费记录。"));
-    chkNoWRCard = posui::check(Frame22, QStringLiteral("chkNoWRCard"), QStringLiteral("ID模式"),
+    chkNoWRCard = widgets::check(Frame22, QStringLiteral("chkNoWRCard"), QStringLiteral("ID模式"),
                                QStringLiteral("不写卡，仅留消费记录。重复刷卡时间间隔跨机失效。"));
-    chkLockMnue = posui::check(Frame22, QStringLiteral("chkLockMnue"), QStringLiteral("锁定菜单"),
+    chkLockMnue = widgets::check(Frame22, QStringLiteral("chkLockMnue"), QStringLiteral("锁定菜单"),
                                QStringLiteral("锁定消费机按键菜单，避免人为误操作。"));
     lay->addWidget(chkNoWRAccount, 5, 0);
     lay->addWidget(chkNoWRCard, 6, 0);
     lay->addWidget(chkLockMnue, 7, 0);
 
-    cmdSetPosWorkMode = posui::button(Frame22, QStringLiteral("cmdSetPosWorkMode"),
+    cmdSetPosWorkMode = widgets::button(Frame22, QStringLiteral("cmdSetPosWorkMode"),
                                       QStringLiteral("消费模式设置"));
-    posui::onClick(cmdSetPosWorkMode, m_host, [this] { OnCmdSetPosWorkModeClick(); });
+    m_host.onClick(cmdSetPosWorkMode, [this] { OnCmdSetPosWorkModeClick(); });
     lay->addWidget(cmdSetPosWorkMode, 8, 0);
     return Frame22;
 }
@@ -267,13 +186,13 @@ QWidget *PosPanel::buildCardClassFrame(QWidget *parent)
     auto *lay = new QGridLayout(Frame14);
     lay->addWidget(label(Frame14, QStringLiteral("  0  1  2  3  4  5  6  7")), 0, 0, 1, 8);
     for (int k = 0; k < 8; ++k) {
-        QCheckBox *c = posui::check(Frame14, arrayName("chkCardType", k), QString());
+        QCheckBox *c = widgets::check(Frame14, arrayName("chkCardType", k), QString());
         chkCardType << c;
         lay->addWidget(c, 1, k);
     }
-    cmdSetPosCardClass = posui::button(Frame14, QStringLiteral("cmdSetPosCardClass"),
+    cmdSetPosCardClass = widgets::button(Frame14, QStringLiteral("cmdSetPosCardClass"),
                                        QStringLiteral("设备卡类限制"));
-    posui::onClick(cmdSetPosCardClass, m_host, [this] { OnCmdSetPosCardClassClick(); });
+    m_host.onClick(cmdSetPosCardClass, [this] { OnCmdSetPosCardClassClick(); });
     lay->addWidget(cmdSetPosCardClass, 2, 0, 1, 8);
     return Frame14;
 }
@@ -285,21 +204,21 @@ QWidget *PosPanel::buildParameterFrame(QWidget *parent)
     auto *lay = new QGridLayout(Frame13);
 
     auto *purse = new QButtonGroup(Frame13);
-    optPosSelfOrSubsidy << posui::option(Frame13, arrayName("optPosSelfOrSubsidy", 0),
+    optPosSelfOrSubsidy << widgets::option(Frame13, arrayName("optPosSelfOrSubsidy", 0),
                                          QStringLiteral("自费区"))
-                        << posui::option(Frame13, arrayName("optPosSelfOrSubsidy", 1),
+                        << widgets::option(Frame13, arrayName("optPosSelfOrSubsidy", 1),
                                          QStringLiteral("补助区"));
     purse->addButton(optPosSelfOrSubsidy[0], 0);
     purse->addButton(optPosSelfOrSubsidy[1], 1);
     optPosSelfOrSubsidy[0]->setChecked(true);
-    chkPosLeft = posui::check(Frame13, QStringLiteral("chkPosLeft"), QStringLiteral("消费有效期限制"));
+    chkPosLeft = widgets::check(Frame13, QStringLiteral("chkPosLeft"), QStringLiteral("消费有效期限制"));
     lay->addWidget(optPosSelfOrSubsidy[0], 0, 0);
     lay->addWidget(optPosSelfOrSubsidy[1], 0, 1);
     lay->addWidget(chkPosLeft, 0, 2, 1, 2);
 
-    txtPosMAXPay = posui::edit(Frame13, QStringLiteral("txtPosMAXPay"), QStringLiteral("5000"));
+    txtPosMAXPay = widgets::edit(Frame13, QStringLiteral("txtPosMAXPay"), QStringLiteral("5000"));
     txtPosMAXPay->setToolTip(QStringLiteral("每次刷卡消费的最大金额限制。"));
-    txtPosCardInterval = posui::edit(Frame13, QStringLiteral("txtPosCardInterval"), QStringLiteral("0"));
+    txtPosCardInterval = widgets::edit(Frame13, QStringLiteral("txtPosCardInterval"), QStringLiteral("0"));
     txtPosCardInterval->setToolTip(QStringLiteral("两次刷卡之间的时间间隔限制，0代表不限制。"));
     lay->addWidget(label(Frame13, QStringLiteral("单次限额")), 1, 0);
     lay->addWidget(txtPosMAXPay, 1, 1);
@@ -337,9 +256,9 @@ QWidget *PosPanel::buildParameterFrame(QWidget *parent)
     }
     lay->addLayout(stack, lay->rowCount(), 0, 1, 4);
 
-    cmdPosParameter = posui::button(Frame13, QStringLiteral("cmdPosParameter"),
+    cmdPosParameter = widgets::button(Frame13, QStringLiteral("cmdPosParameter"),
                                     QStringLiteral("消费参数设置"));
-    posui::onClick(cmdPosParameter, m_host, [this] { OnCmdPosParameterClick(); });
+    m_host.onClick(cmdPosParameter, [this] { OnCmdPosParameterClick(); });
     lay->addWidget(cmdPosParameter, lay->rowCount(), 0, 1, 4);
     lay->addWidget(buildSubsidyFrame(Frame13), lay->rowCount(), 0, 1, 4);
     return Frame13;
@@ -359,8 +278,8 @@ QWidget *PosPanel::buildSubsidyFrame(QWidget *parent)
     lay->addWidget(label(famBuTie, QStringLiteral("补助启用模式")), 0, 0);
     lay->addWidget(cmbPos2, 0, 1, 1, 2);
 
-    txtPOS2 << posui::edit(famBuTie, arrayName("txtPOS2", 0), QStringLiteral("4"), 40)
-            << posui::edit(famBuTie, arrayName("txtPOS2", 1), QStringLiteral("15"), 40);
+    txtPOS2 << widgets::edit(famBuTie, arrayName("txtPOS2", 0), QStringLiteral("4"), 40)
+            << widgets::edit(famBuTie, arrayName("txtPOS2", 1), QStringLiteral("15"), 40);
     txtPOS2[0]->setReadOnly(true);
     txtPOS2[0]->setToolTip(QStringLiteral("补助钱包所使用的卡片扇区号，范围是1~15。"));
     txtPOS2[1]->setToolTip(
@@ -394,9 +313,9 @@ QWidget *PosPanel::buildSubsidyFrame(QWidget *parent)
     lay->addWidget(vsPos2Money, 2, 0, 1, 5);
     lay->addWidget(label(famBuTie, QStringLiteral("分")), 2, 5);
 
-    cmdPos2 = posui::button(famBuTie, QStringLiteral("cmdPos2"),
+    cmdPos2 = widgets::button(famBuTie, QStringLiteral("cmdPos2"),
                             QStringLiteral("设置补助自动充值参数"));
-    posui::onClick(cmdPos2, m_host, [this] { OnCmdPos2Click(); });
+    m_host.onClick(cmdPos2, [this] { OnCmdPos2Click(); });
     lay->addWidget(cmdPos2, 3, 0, 1, 6);
     return famBuTie;
 }
@@ -422,9 +341,9 @@ QWidget *PosPanel::buildPeriodFrame(QWidget *parent)
     bl->setContentsMargins(0, kRowPx + 1, 0, 0);
     bl->setSpacing(0);
     for (int i = 0; i < 8; ++i) {
-        QPushButton *b = posui::button(buttons, arrayName("cmdSetPosTimesPrice", i), QStringLiteral("设置"));
+        QPushButton *b = widgets::button(buttons, arrayName("cmdSetPosTimesPrice", i), QStringLiteral("设置"));
         b->setFixedSize(44, kRowPx);
-        posui::onClick(b, m_host, [this, i] { OnCmdSetPosTimesPriceClick(i); });
+        m_host.onClick(b, [this, i] { OnCmdSetPosTimesPriceClick(i); });
         cmdSetPosTimesPrice << b;
         bl->addWidget(b);
     }
@@ -463,14 +382,14 @@ QWidget *PosPanel::buildHiddenFrames(QWidget *parent)
     Frame15->setObjectName(QStringLiteral("Frame15"));
     auto *l15 = new QVBoxLayout(Frame15);
     for (int k = 0; k < 4; ++k) {
-        QCheckBox *c = posui::check(Frame15, arrayName("chkLimitInCard", k),
+        QCheckBox *c = widgets::check(Frame15, arrayName("chkLimitInCard", k),
                                     k == 0 ? QStringLiteral("消费有效期限制") : QStringLiteral("系统保留"));
         chkLimitInCard << c;
         l15->addWidget(c);
     }
-    cmdSetLimitInCard = posui::button(Frame15, QStringLiteral("cmdSetLimitInCard"),
+    cmdSetLimitInCard = widgets::button(Frame15, QStringLiteral("cmdSetLimitInCard"),
                                       QStringLiteral("卡片级限制检测"));
-    posui::onClick(cmdSetLimitInCard, m_host, [this] { OnCmdSetLimitInCardClick(); });
+    m_host.onClick(cmdSetLimitInCard, [this] { OnCmdSetLimitInCardClick(); });
     l15->addWidget(cmdSetLimitInCard);
     hl->addWidget(Frame15);
 
@@ -482,16 +401,16 @@ QWidget *PosPanel::buildHiddenFrames(QWidget *parent)
     QLineEdit **boxes[4] = {&txtPosOrderMoney1, &txtPosOrderMoney2, &txtPosOrderMoney3,
                             &txtPosOrderMoney4};
     for (int k = 0; k < 4; ++k) {
-        QLineEdit *e = posui::edit(Frame19, QStringLiteral("txtPosOrderMoney%1").arg(k + 1),
+        QLineEdit *e = widgets::edit(Frame19, QStringLiteral("txtPosOrderMoney%1").arg(k + 1),
                                    QString::fromLatin1(initial[k]));
         e->setToolTip(k == 0 ? QStringLiteral("系统保留") : QStringLiteral("0=禁止"));
         *boxes[k] = e;
         l19->addWidget(label(Frame19, QString::fromUtf8(meals[k])), 0, k);
         l19->addWidget(e, 1, k);
     }
-    cmdSetPosPrice = posui::button(Frame19, QStringLiteral("cmdSetPosPrice"),
+    cmdSetPosPrice = widgets::button(Frame19, QStringLiteral("cmdSetPosPrice"),
                                    QStringLiteral("设置定额参数"));
-    posui::onClick(cmdSetPosPrice, m_host, [this] { OnCmdSetPosPriceClick(); });
+    m_host.onClick(cmdSetPosPrice, [this] { OnCmdSetPosPriceClick(); });
     l19->addWidget(cmdSetPosPrice, 2, 0, 1, 4);
     hl->addWidget(Frame19);
 
@@ -506,7 +425,7 @@ QWidget *PosPanel::buildHiddenFrames(QWidget *parent)
 void PosPanel::OnCmdSetPosWorkModeClick()
 {
     const qint32 word = poshelp::posWorkModeWord(
-        posui::chosenIndex(optPosWorkMode), posui::chosenIndex(optPosMode),
+        widgets::chosenIndex(optPosWorkMode), widgets::chosenIndex(optPosMode),
         chkNoWRAccount->isChecked(), chkNoWRCard->isChecked(), chkLockMnue->isChecked());
     m_host.SendToSelectedDevices([&](uTandrel &t) { t.DEVP2P_SetPosWorkMode(word); });
 }
@@ -524,8 +443,8 @@ void PosPanel::OnCmdPosParameterClick()
 {
     int selfOrSubsidy = 0, checkLife = 0, checkPW = 0, payCounts = 0, payMax = 0, interval = 0;
     QList<int> dailyLimits;
-    posui::sendComputed(
-        m_host,
+    m_host.sendComputed(
+        this,
         [&] {
             selfOrSubsidy = optPosSelfOrSubsidy[1]->isChecked() ? 1 : 0;
             checkLife = chkPosLeft->isChecked() ? 1 : 0;
@@ -572,10 +491,10 @@ void PosPanel::OnCmdPos2Click()
 {
     int sector = 0, day = 0;
     QList<int> amounts;
-    const int subsidy2Self = posui::entryIndex(cmbPos2) + 1;
-    const int dayCls = posui::entryIndex(cmbPos2Cls) + 128;
-    posui::sendComputed(
-        m_host,
+    const int subsidy2Self = widgets::entryIndex(cmbPos2) + 1;
+    const int dayCls = widgets::entryIndex(cmbPos2Cls) + 128;
+    m_host.sendComputed(
+        this,
         [&] {
             amounts = poshelp::classValues(rowCells(vsPos2Money, 1, 1), false,
                                            QStringLiteral("补助金额"), inputs::kUnsignedRange);
@@ -597,8 +516,8 @@ void PosPanel::OnCmdSetPosTimesPriceClick(int index)
     QList<int> first, second;
     const QString name = vsPosTimes->textMatrix(row, 0);
     const QString span = vsPosTimes->textMatrix(row, 1);
-    posui::sendComputed(
-        m_host,
+    m_host.sendComputed(
+        this,
         [&] {
             first = poshelp::classValues(rowCells(vsPrice[0], row, 0), true,
                                          QStringLiteral("初次价格%1").arg(name),
@@ -625,8 +544,8 @@ void PosPanel::OnCmdSetPosPriceClick()
     const QLineEdit *boxes[4] = {txtPosOrderMoney1, txtPosOrderMoney2, txtPosOrderMoney3,
                                  txtPosOrderMoney4};
     const char *const meals[4] = {"早餐", "中餐", "晚餐", "夜宵"};
-    posui::sendComputed(
-        m_host,
+    m_host.sendComputed(
+        this,
         [&] {
             for (int k = 0; k < 4; ++k)
                 price[k] = poshelp::wholeField(boxes[k]->text(), inputs::kWordRange,

@@ -7,11 +7,6 @@
 #include <QList>
 #include <QWidget>
 
-#include <functional>
-
-#include "console/main_window/frmPellix.h"
-
-class QAbstractButton;
 class QCheckBox;
 class QComboBox;
 class QGroupBox;
@@ -20,53 +15,17 @@ class QPushButton;
 class QRadioButton;
 class QTabWidget;
 class FlexGrid;
-class uTandrel;
+class PanelHost;
 
 namespace inputs {
 class UpDown;
 }
 
-// Small helpers the consumption and customer panels share.
-namespace posui {
-
-QPushButton *button(QWidget *parent, const QString &name, const QString &caption);
-QCheckBox *check(QWidget *parent, const QString &name, const QString &caption,
-                 const QString &toolTip = QString());
-QRadioButton *option(QWidget *parent, const QString &name, const QString &caption,
-                     const QString &toolTip = QString());
-QLineEdit *edit(QWidget *parent, const QString &name, const QString &text, int width = 60);
-// "name_index", the objectName of element `index` of a control array.
-QString arrayName(const char *name, int index);
-
-// Index of the chosen option of a group, -1 when none is chosen.
-int chosenIndex(const QList<QRadioButton *> &group);
-// Index of the entry whose text the (editable) combo box shows, -1 for a typed text that
-// is no entry.
-int entryIndex(const QComboBox *combo);
-
-// Runs a click handler of a panel through the window's guard.
-void onClick(QAbstractButton *b, frmPellix &host, const std::function<void()> &handler);
-
-// Thrown by a computation that has told the operator why nothing is sent.
-struct Stop
-{
-};
-
-// Works out a command's arguments, then sends it to every ticked row. A field that is no
-// number or lies beyond what its argument carries (a CallError from compute) is told in a
-// box and nothing changes: no row is marked and nothing is sent. A computation that throws
-// Stop ends the command quietly. `options` is read after compute, so compute may fill it.
-void sendComputed(frmPellix &host, const std::function<void()> &compute,
-                  const std::function<void(uTandrel &)> &send,
-                  const frmPellix::SendOptions &options = {});
-
-} // namespace posui
-
 class PosPanel : public QWidget
 {
     Q_OBJECT
 public:
-    PosPanel(frmPellix &host, QWidget *parent = nullptr);
+    PosPanel(PanelHost &host, QWidget *parent = nullptr);
 
     // ---- handlers ----
     void OnCmdSetPosWorkModeClick();
@@ -133,5 +92,5 @@ private:
     QWidget *buildPeriodFrame(QWidget *parent);
     QWidget *buildHiddenFrames(QWidget *parent);
 
-    frmPellix &m_host;
+    PanelHost &m_host;
 };

@@ -11,18 +11,17 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
+#include "console/main_window/PanelHost.h"
 #include "console/main_window/ServiceHelpers.h"
-#include "console/main_window/frmPellix.h"
+#include "console/widgets/Builders.h"
 #include "console/widgets/Inputs.h"
+#include "link/uTandrel.h"
 
 namespace {
 
 const QString kTitle = QStringLiteral("操作提示");
 
-QString arrayName(const char *name, int k)
-{
-    return QString::fromLatin1(name) + QLatin1Char('_') + QString::number(k);
-}
+using widgets::arrayName;
 
 QLabel *redNote(const QString &text, QWidget *parent)
 {
@@ -33,7 +32,7 @@ QLabel *redNote(const QString &text, QWidget *parent)
 
 } // namespace
 
-PublishPanel::PublishPanel(frmPellix &host, QWidget *parent) : QWidget(parent), m_host(host)
+PublishPanel::PublishPanel(PanelHost &host, QWidget *parent) : QWidget(parent), m_host(host)
 {
     setObjectName(QStringLiteral("PublishPanel"));
     auto *lay = new QHBoxLayout(this);
@@ -104,10 +103,8 @@ PublishPanel::PublishPanel(frmPellix &host, QWidget *parent) : QWidget(parent), 
     ln->setRowStretch(5, 1);
     lay->addWidget(gName, 1);
 
-    connect(cmdDispalyInfor, &QPushButton::clicked, this,
-            [this] { m_host.guard([this] { OnCmdDispalyInforClick(); }); });
-    connect(cmdSetNameInfor, &QPushButton::clicked, this,
-            [this] { m_host.guard([this] { OnCmdSetNameInforClick(); }); });
+    m_host.onClick(cmdDispalyInfor, [this] { OnCmdDispalyInforClick(); });
+    m_host.onClick(cmdSetNameInfor, [this] { OnCmdSetNameInforClick(); });
     for (int k = 0; k < optNameType.size(); ++k)
         connect(optNameType.at(k), &QRadioButton::toggled, this, [this, k](bool on) {
             if (on)
@@ -160,10 +157,7 @@ void PublishPanel::OnOptNameTypeClick(int Index)
 
 void PublishPanel::OnCmdSetNameInforClick()
 {
-    int nameType = 0;
-    for (int k = 0; k < optNameType.size(); ++k)
-        if (optNameType.at(k)->isChecked())
-            nameType = k;
+    const int nameType = qMax(0, widgets::chosenIndex(optNameType));
     const QString text = txtNameInfor->text();
     m_host.SendToSelectedDevices([&](uTandrel &t) {
         t.DEVP2P_SetNameInfor(nameType, 0, 0, 0, 0, 0, text);

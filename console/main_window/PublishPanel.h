@@ -5,7 +5,7 @@
 #include <QList>
 #include <QWidget>
 
-class frmPellix;
+class PanelHost;
 class QCheckBox;
 class QLineEdit;
 class QPlainTextEdit;
@@ -16,7 +16,7 @@ class PublishPanel : public QWidget
 {
     Q_OBJECT
 public:
-    PublishPanel(frmPellix &host, QWidget *parent = nullptr);
+    PublishPanel(PanelHost &host, QWidget *parent = nullptr);
 
     void OnCmdDispalyInforClick();
     void OnOptNameTypeClick(int Index);
@@ -33,5 +33,5 @@ public:
     QPushButton *cmdSetNameInfor = nullptr;
 
 private:
-    frmPellix &m_host;
+    PanelHost &m_host;
 };

@@ -14,38 +14,44 @@
 
 #include <array>
 
+#include "console/main_window/PanelHost.h"
 #include "console/main_window/ServiceHelpers.h"
-#include "console/main_window/frmPellix.h"
+#include "console/widgets/Builders.h"
+#include "link/uTandrel.h"
 
 namespace {
 
 const QString kTitle = QStringLiteral("操作提示");
 
-QString arrayName(const char *name, int k)
-{
-    return QString::fromLatin1(name) + QLatin1Char('_') + QString::number(k);
-}
+using widgets::arrayName;
+using widgets::ticked;
 
+// A text box at most `width` pixels wide.
 QLineEdit *lineEdit(QWidget *parent, const QString &name, const QString &text, int width = 60)
 {
-    auto *e = new QLineEdit(text, parent);
-    e->setObjectName(name);
+    QLineEdit *e = widgets::edit(parent, name, text, 0);
     e->setMaximumWidth(width);
     return e;
 }
 
-bool ticked(const QCheckBox *c)
-{
-    return c->checkState() == Qt::Checked; // value 1
-}
-
 } // namespace
 
-RealtimePanel::RealtimePanel(frmPellix &host, QWidget *parent) : QWidget(parent), m_host(host)
+RealtimePanel::RealtimePanel(PanelHost &host, QWidget *parent) : QWidget(parent), m_host(host)
 {
     setObjectName(QStringLiteral("RealtimePanel"));
     auto *lay = new QGridLayout(this);
+    lay->addWidget(buildAnswerFrame(), 0, 0, 2, 1);
+    lay->addWidget(buildParameterFrame(), 0, 1);
 
+    cmdGetST = new QPushButton(QStringLiteral("触发主动上报状态信息"), this);
+    cmdGetST->setObjectName(QStringLiteral("cmdGetST"));
+    lay->addWidget(cmdGetST, 1, 1, Qt::AlignLeft | Qt::AlignTop);
+    lay->setColumnStretch(2, 1);
+    wireHandlers();
+}
+
+QWidget *RealtimePanel::buildAnswerFrame()
+{
     // ---- real-time answers ----
     auto *gAck = new QGroupBox(this);
     gAck->setObjectName(QStringLiteral("frameRTAck"));
@@ -72,7 +78,29 @@ RealtimePanel::RealtimePanel(frmPellix &host, QWidget *parent) : QWidget(parent)
     lo->addWidget(labRTBeep);
     lo->addStretch(1);
     la->addWidget(optBox, 2, 0, 1, 2);
+    la->addWidget(buildChannelFrame(gAck), 3, 0, 1, 2);
 
+    chkNetPower2 = new QCheckBox(QStringLiteral("设备为双口电控则必须选中此项。"), gAck);
+    chkNetPower2->setObjectName(QStringLiteral("chkNetPower2"));
+    chkNetPower2->setChecked(true);
+    chkStopRTACK = new QCheckBox(QStringLiteral("停止实时应答（方便测试脱机功能）  "), gAck);
+    chkStopRTACK->setObjectName(QStringLiteral("chkStopRTACK"));
+    chkSetAccount = new QCheckBox(QStringLiteral("实时消费回写账户余额"), gAck);
+    chkSetAccount->setObjectName(QStringLiteral("chkSetAccount"));
+    txtSetAccount = lineEdit(gAck, QStringLiteral("txtSetAccount"), QStringLiteral("1000000"), 90);
+    txtAutoGetPosRT = new QLineEdit(gAck);
+    txtAutoGetPosRT->setObjectName(QStringLiteral("txtAutoGetPosRT"));
+    txtAutoGetPosRT->setReadOnly(true);
+    la->addWidget(chkNetPower2, 4, 0, 1, 2);
+    la->addWidget(chkStopRTACK, 5, 0, 1, 2);
+    la->addWidget(chkSetAccount, 6, 0);
+    la->addWidget(txtSetAccount, 6, 1);
+    la->addWidget(txtAutoGetPosRT, 7, 0, 1, 2);
+    return gAck;
+}
+
+QWidget *RealtimePanel::buildChannelFrame(QWidget *gAck)
+{
     auto *gJD = new QGroupBox(QStringLiteral("Vemra专用：输出通道（有效期截止时间 = 当前时间 + 有效秒数）"), gAck);
     gJD->setObjectName(QStringLiteral("frameJDNo"));
     auto *lj = new QGridLayout(gJD);
@@ -103,26 +131,11 @@ RealtimePanel::RealtimePanel(frmPellix &host, QWidget *parent) : QWidget(parent)
     lj->addWidget(new QLabel(QStringLiteral("有效秒数："), gJD), 4, 0);
     lj->addWidget(txtRTSecond, 4, 1);
     lj->addWidget(new QLabel(QStringLiteral("秒"), gJD), 4, 2);
-    la->addWidget(gJD, 3, 0, 1, 2);
+    return gJD;
+}
 
-    chkNetPower2 = new QCheckBox(QStringLiteral("设备为双口电控则必须选中此项。"), gAck);
-    chkNetPower2->setObjectName(QStringLiteral("chkNetPower2"));
-    chkNetPower2->setChecked(true);
-    chkStopRTACK = new QCheckBox(QStringLiteral("停止实时应答（方便测试脱机功能）  "), gAck);
-    chkStopRTACK->setObjectName(QStringLiteral("chkStopRTACK"));
-    chkSetAccount = new QCheckBox(QStringLiteral("实时消费回写账户余额"), gAck);
-    chkSetAccount->setObjectName(QStringLiteral("chkSetAccount"));
-    txtSetAccount = lineEdit(gAck, QStringLiteral("txtSetAccount"), QStringLiteral("1000000"), 90);
-    txtAutoGetPosRT = new QLineEdit(gAck);
-    txtAutoGetPosRT->setObjectName(QStringLiteral("txtAutoGetPosRT"));
-    txtAutoGetPosRT->setReadOnly(true);
-    la->addWidget(chkNetPower2, 4, 0, 1, 2);
-    la->addWidget(chkStopRTACK, 5, 0, 1, 2);
-    la->addWidget(chkSetAccount, 6, 0);
-    la->addWidget(txtSetAccount, 6, 1);
-    la->addWidget(txtAutoGetPosRT, 7, 0, 1, 2);
-    lay->addWidget(gAck, 0, 0, 2, 1);
-
+QWidget *RealtimePanel::buildParameterFrame()
+{
     // ---- function parameters ----
     auto *gPar = new QGroupBox(this);
     gPar->setObjectName(QStringLiteral("frameAutoParameter"));
@@ -165,13 +178,11 @@ RealtimePanel::RealtimePanel(frmPellix &host, QWidget *parent) : QWidget(parent)
     cmdSetAutoParameter = new QPushButton(QStringLiteral("功能参数设置"), gPar);
     cmdSetAutoParameter->setObjectName(QStringLiteral("cmdSetAutoParameter"));
     lp->addWidget(cmdSetAutoParameter, 7, 1, 1, 3);
-    lay->addWidget(gPar, 0, 1);
+    return gPar;
+}
 
-    cmdGetST = new QPushButton(QStringLiteral("触发主动上报状态信息"), this);
-    cmdGetST->setObjectName(QStringLiteral("cmdGetST"));
-    lay->addWidget(cmdGetST, 1, 1, Qt::AlignLeft | Qt::AlignTop);
-    lay->setColumnStretch(2, 1);
-
+void RealtimePanel::wireHandlers()
+{
     // Handlers. A box changed from code raises its click as a user's click would, so the
     // answer text follows every change of the channel boxes.
     for (int k = 0; k < chkJDNo.size(); ++k)
@@ -182,10 +193,8 @@ RealtimePanel::RealtimePanel(frmPellix &host, QWidget *parent) : QWidget(parent)
             if (on)
                 m_host.guard([this, k] { OnOptRTAckClick(k); });
         });
-    connect(cmdGetST, &QPushButton::clicked, this,
-            [this] { m_host.guard([this] { OnCmdGetSTClick(); }); });
-    connect(cmdSetAutoParameter, &QPushButton::clicked, this,
-            [this] { m_host.guard([this] { OnCmdSetAutoParameterClick(); }); });
+    m_host.onClick(cmdGetST, [this] { OnCmdGetSTClick(); });
+    m_host.onClick(cmdSetAutoParameter, [this] { OnCmdSetAutoParameterClick(); });
 }
 
 void RealtimePanel::OnChkJDNoClick(int Index)

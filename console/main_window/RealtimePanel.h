@@ -9,7 +9,7 @@
 #include <QList>
 #include <QWidget>
 
-class frmPellix;
+class PanelHost;
 class QCheckBox;
 class QLabel;
 class QLineEdit;
@@ -22,7 +22,7 @@ class RealtimePanel : public QWidget
 {
     Q_OBJECT
 public:
-    RealtimePanel(frmPellix &host, QWidget *parent = nullptr);
+    RealtimePanel(PanelHost &host, QWidget *parent = nullptr);
 
     void OnChkJDNoClick(int Index);
     void OnOptRTAckClick(int Index);
@@ -54,5 +54,10 @@ public:
     QPushButton *cmdGetST = nullptr;
 
 private:
-    frmPellix &m_host;
+    QWidget *buildAnswerFrame();
+    QWidget *buildChannelFrame(QWidget *gAck);
+    QWidget *buildParameterFrame();
+    void wireHandlers();
+
+    PanelHost &m_host;
 };

@@ -10,11 +10,12 @@
 #include <QRegularExpression>
 #include <QVBoxLayout>
 
+#include "console/main_window/PanelHost.h"
 #include "console/main_window/PosHelpers.h"
-#include "console/main_window/PosPanel.h"
-#include "console/main_window/frmPellix.h"
+#include "console/widgets/Builders.h"
 #include "console/widgets/Inputs.h"
 #include "link/uTandrel.h"
+#include "platform/Settings.h"
 
 namespace {
 
@@ -26,7 +27,7 @@ const QString kProgramTitle = QStringLiteral("Norvex_ActiveX_DEMO");
 
 } // namespace
 
-SectorToolsPanel::SectorToolsPanel(frmPellix &host, QWidget *parent) : QWidget(parent), m_host(host)
+SectorToolsPanel::SectorToolsPanel(PanelHost &host, QWidget *parent) : QWidget(parent), m_host(host)
 {
     setObjectName(QStringLiteral("SectorToolsPanel"));
     auto *outer = new QVBoxLayout(this);
@@ -36,7 +37,7 @@ SectorToolsPanel::SectorToolsPanel(frmPellix &host, QWidget *parent) : QWidget(p
     outer->addWidget(Frame11);
     auto *lay = new QGridLayout(Frame11);
 
-    txtFanNo = posui::edit(Frame11, QStringLiteral("txtFanNo"), QStringLiteral("6"), 36);
+    txtFanNo = widgets::edit(Frame11, QStringLiteral("txtFanNo"), QStringLiteral("6"), 36);
     txtFanNo->setReadOnly(true);
     txtFanNo->setToolTip(QStringLiteral("扇区号"));
     UpDown12 = new inputs::UpDown(txtFanNo, 0, 15, Frame11);
@@ -52,7 +53,7 @@ SectorToolsPanel::SectorToolsPanel(frmPellix &host, QWidget *parent) : QWidget(p
     addPresetKeys();
     cmbKey->setCurrentIndex(0);
 
-    chkTempDW = posui::check(Frame11, QStringLiteral("chkTempDW"), QStringLiteral("保存设置"));
+    chkTempDW = widgets::check(Frame11, QStringLiteral("chkTempDW"), QStringLiteral("保存设置"));
 
     cmbKeyAB = new QComboBox(Frame11);
     cmbKeyAB->setObjectName(QStringLiteral("cmbKeyAB"));
@@ -64,7 +65,7 @@ SectorToolsPanel::SectorToolsPanel(frmPellix &host, QWidget *parent) : QWidget(p
         cmbKeyAB->addItem(QString::fromLatin1(text), data);
     cmbKeyAB->setCurrentIndex(0);
 
-    txtCardSN = posui::edit(Frame11, QStringLiteral("txtCardSN"), QString(), 110);
+    txtCardSN = widgets::edit(Frame11, QStringLiteral("txtCardSN"), QString(), 110);
     txtCardSN->setToolTip(QStringLiteral("卡片的出厂ID号码"));
     txtCardSN->setStyleSheet(QStringLiteral(
         "QLineEdit { color: yellow; background: black; font-weight: bold; border: none; }"));
@@ -78,21 +79,21 @@ SectorToolsPanel::SectorToolsPanel(frmPellix &host, QWidget *parent) : QWidget(p
             txtWR->setPlainText(text.left(kSectorDataLength));
     });
 
-    cmdSetCardSysInfor = posui::button(Frame11, QStringLiteral("cmdSetCardSysInfor"),
+    cmdSetCardSysInfor = widgets::button(Frame11, QStringLiteral("cmdSetCardSysInfor"),
                                        QStringLiteral("                  设置模块上报扇区"));
-    cmdClearCardSys = posui::button(Frame11, QStringLiteral("cmdClearCardSys"),
+    cmdClearCardSys = widgets::button(Frame11, QStringLiteral("cmdClearCardSys"),
                                     QStringLiteral("清除模块上报扇区设置"));
-    cmdSetCardFanKey = posui::button(Frame11, QStringLiteral("cmdSetCardFanKey"),
+    cmdSetCardFanKey = widgets::button(Frame11, QStringLiteral("cmdSetCardFanKey"),
                                      QStringLiteral("读卡模块密码下载         "));
-    cmdGetCardFanData = posui::button(Frame11, QStringLiteral("cmdGetCardFanData"),
+    cmdGetCardFanData = widgets::button(Frame11, QStringLiteral("cmdGetCardFanData"),
                                       QStringLiteral("读扇区内容"));
-    cmdSetCardFanData = posui::button(Frame11, QStringLiteral("cmdSetCardFanData"),
+    cmdSetCardFanData = widgets::button(Frame11, QStringLiteral("cmdSetCardFanData"),
                                       QStringLiteral("写扇区内容"));
-    posui::onClick(cmdSetCardSysInfor, m_host, [this] { OnCmdSetCardSysInforClick(); });
-    posui::onClick(cmdClearCardSys, m_host, [this] { OnCmdClearCardSysClick(); });
-    posui::onClick(cmdSetCardFanKey, m_host, [this] { OnCmdSetCardFanKeyClick(); });
-    posui::onClick(cmdGetCardFanData, m_host, [this] { OnCmdGetCardFanDataClick(); });
-    posui::onClick(cmdSetCardFanData, m_host, [this] { OnCmdSetCardFanDataClick(); });
+    m_host.onClick(cmdSetCardSysInfor, [this] { OnCmdSetCardSysInforClick(); });
+    m_host.onClick(cmdClearCardSys, [this] { OnCmdClearCardSysClick(); });
+    m_host.onClick(cmdSetCardFanKey, [this] { OnCmdSetCardFanKeyClick(); });
+    m_host.onClick(cmdGetCardFanData, [this] { OnCmdGetCardFanDataClick(); });
+    m_host.onClick(cmdSetCardFanData, [this] { OnCmdSetCardFanDataClick(); });
 
     lay->addWidget(txtFanNo, 0, 0);
     lay->addWidget(UpDown12, 0, 1);
@@ -138,7 +139,7 @@ qint32 sectorNumber(const QLineEdit *box)
 
 QString SectorToolsPanel::chosenKey() const
 {
-    const int i = posui::entryIndex(cmbKey);
+    const int i = widgets::entryIndex(cmbKey);
     const QVariant preset = i >= 0 ? cmbKey->itemData(i) : QVariant();
     return preset.isValid() ? preset.toString() : cmbKey->currentText();
 }
@@ -146,8 +147,8 @@ QString SectorToolsPanel::chosenKey() const
 void SectorToolsPanel::OnCmdSetCardSysInforClick()
 {
     int fanNo = 0;
-    posui::sendComputed(
-        m_host, [&] { fanNo = sectorNumber(txtFanNo); },
+    m_host.sendComputed(
+        this, [&] { fanNo = sectorNumber(txtFanNo); },
         [&](uTandrel &t) { t.DEVP2P_SetCardSysInfor(0, 1, 5, 3, fanNo, fanNo, 0); });
 }
 
@@ -161,8 +162,8 @@ void SectorToolsPanel::OnCmdSetCardFanKeyClick()
     int fanNo = 0;
     const QString key = chosenKey();
     const int keep = chkTempDW->isChecked() ? 1 : 0;
-    posui::sendComputed(
-        m_host, [&] { fanNo = sectorNumber(txtFanNo); },
+    m_host.sendComputed(
+        this, [&] { fanNo = sectorNumber(txtFanNo); },
         [&](uTandrel &t) { t.DEVP2P_SetCardFanKey(0, fanNo, key, keep); });
 }
 
@@ -172,8 +173,8 @@ void SectorToolsPanel::OnCmdGetCardFanDataClick()
         return;
     int card = 0, fanNo = 0;
     const int keyAB = cmbKeyAB->currentData().toInt();
-    posui::sendComputed(
-        m_host,
+    m_host.sendComputed(
+        this,
         [&] {
             card = poshelp::cardArgumentFromText(txtCardSN->text(), QStringLiteral("卡片的出厂ID号码"));
             fanNo = sectorNumber(txtFanNo);
@@ -190,15 +191,15 @@ void SectorToolsPanel::OnCmdSetCardFanDataClick()
     int card = 0, fanNo = 0;
     const int keyAB = cmbKeyAB->currentData().toInt();
     const QString data = txtWR->toPlainText();
-    posui::sendComputed(
-        m_host,
+    m_host.sendComputed(
+        this,
         [&] {
             card = poshelp::cardArgumentFromText(txtCardSN->text(), QStringLiteral("卡片的出厂ID号码"));
             if (data.size() != kSectorDataLength) {
-                m_host.messages().inform(&m_host, kProgramTitle,
+                m_host.messages().inform(window(), kProgramTitle,
                                          QStringLiteral("请连续写入3个扇区48个字节！"),
                                          MessageBoxes::Icon::None);
-                throw posui::Stop{};
+                throw PanelHost::Stop{};
             }
             fanNo = sectorNumber(txtFanNo);
         },

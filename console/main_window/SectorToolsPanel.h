@@ -16,7 +16,7 @@ class QGroupBox;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
-class frmPellix;
+class PanelHost;
 
 namespace inputs {
 class UpDown;
@@ -29,7 +29,7 @@ public:
     static constexpr const char *kSectorKeysSetting = "Console/SectorKeys";
     static constexpr int kSectorDataLength = 96;
 
-    SectorToolsPanel(frmPellix &host, QWidget *parent = nullptr);
+    SectorToolsPanel(PanelHost &host, QWidget *parent = nullptr);
 
     // ---- handlers ----
     void OnCmdSetCardSysInforClick();
@@ -60,5 +60,5 @@ public:
 private:
     void addPresetKeys();
 
-    frmPellix &m_host;
+    PanelHost &m_host;
 };

@@ -1,4 +1,3 @@
-#include "console/widgets/SecretPresets.h"
 #include "console/main_window/ServicePanel.h"
 
 #include <QCheckBox>
@@ -11,9 +10,13 @@
 
 #include <limits>
 
+#include "console/main_window/PanelHost.h"
 #include "console/main_window/ServiceHelpers.h"
-#include "console/main_window/frmPellix.h"
+#include "console/widgets/Builders.h"
+#include "console/widgets/SecretPresets.h"
 #include "crypto/DesKeys.h"
+#include "link/uTandrel.h"
+#include "platform/Settings.h"
 
 namespace {
 
@@ -30,16 +33,13 @@ QLabel *redLabel(const QString &text, QWidget *parent)
 
 } // namespace
 
-ServicePanel::ServicePanel(frmPellix &host, QWidget *parent) : QWidget(parent), m_host(host)
+ServicePanel::ServicePanel(PanelHost &host, QWidget *parent) : QWidget(parent), m_host(host)
 {
     setObjectName(QStringLiteral("ServicePanel"));
     auto *lay = new QGridLayout(this);
 
     auto button = [this](const char *name, const QString &caption, void (ServicePanel::*handler)()) {
-        auto *b = new QPushButton(caption, this);
-        b->setObjectName(QString::fromLatin1(name));
-        connect(b, &QPushButton::clicked, this, [this, handler] { m_host.guard([this, handler] { (this->*handler)(); }); });
-        return b;
+        return m_host.commandButton(this, name, caption, this, handler);
     };
 
     cmdGetDeviceST = button("cmdGetDeviceST", QStringLiteral("设备运行状态"), &ServicePanel::OnCmdGetDeviceSTClick);

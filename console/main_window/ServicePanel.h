@@ -5,7 +5,7 @@
 
 #include <QWidget>
 
-class frmPellix;
+class PanelHost;
 class QCheckBox;
 class QComboBox;
 class QLabel;
@@ -15,7 +15,7 @@ class ServicePanel : public QWidget
 {
     Q_OBJECT
 public:
-    ServicePanel(frmPellix &host, QWidget *parent = nullptr);
+    ServicePanel(PanelHost &host, QWidget *parent = nullptr);
 
     void OnCmdGetDeviceSTClick();
     void OnLabInitTimesClick();
@@ -43,6 +43,6 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    frmPellix &m_host;
+    PanelHost &m_host;
     qint32 m_revealCount = 0;
 };

@@ -8,6 +8,7 @@
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPlainTextEdit>
 #include <QSqlError>
 #include <QShowEvent>
 #include <QSqlQuery>
@@ -58,7 +59,7 @@ frmPellix::frmPellix(const psettings::Settings &settings, QWidget *parent)
     });
     buildLayout();
     buildMenus();
-    wireWindowEventsBitgrid();
+    wireTab3MouseMove();
     connect(qGuiApp, &QGuiApplication::focusWindowChanged, this,
             &frmPellix::onFocusWindowChanged);
     OnFormLoad();
@@ -167,53 +168,48 @@ void frmPellix::OnFormLoad()
         messages().inform(this, QStringLiteral("操作提示"),
                           QStringLiteral("数据库打开失败：") + why, MessageBoxes::Icon::Warning);
 
-    if (auto *c = findChild<QComboBox *>(QStringLiteral("cmbCardClass")); c && c->count() > 0)
-        c->setCurrentIndex(0);
+    if (m_w.cmbCardClass->count() > 0)
+        m_w.cmbCardClass->setCurrentIndex(0);
 }
 
 void frmPellix::resetPanelInputs()
 {
     // Bit grid of the blacklist tab: 9 x 9, headers "0".."7", cells "False".
-    if (auto *g = findChild<FlexGrid *>(QStringLiteral("VSFlexGrid1"))) {
-        g->setCols(9);
-        g->setRows(9);
-        for (int c = 1; c <= 8; ++c) {
-            g->setColWidthTwips(c, 250);
-            g->setColDataType(c, FlexGrid::DataType::Boolean);
-        }
-        for (int r = 1; r <= 8; ++r)
-            for (int c = 1; c <= 8; ++c)
-                g->setTextMatrix(r, c, QStringLiteral("False"));
-        for (int i = 1; i <= 8; ++i) {
-            g->setTextMatrix(i, 0, QString::number(i - 1));
-            g->setTextMatrix(0, i, QString::number(i - 1));
-        }
+    FlexGrid *g = m_w.VSFlexGrid1;
+    g->setCols(9);
+    g->setRows(9);
+    for (int c = 1; c <= 8; ++c) {
+        g->setColWidthTwips(c, 250);
+        g->setColDataType(c, FlexGrid::DataType::Boolean);
     }
-    if (auto *l = findChild<QListWidget *>(QStringLiteral("lstRecordBeSaved"))) {
-        for (int i = 0; i < l->count(); ++i) {
-            QListWidgetItem *it = l->item(i);
-            it->setSelected(true);
-            if (it->flags() & Qt::ItemIsUserCheckable)
-                it->setCheckState(Qt::Checked);
-        }
+    for (int r = 1; r <= 8; ++r)
+        for (int c = 1; c <= 8; ++c)
+            g->setTextMatrix(r, c, QStringLiteral("False"));
+    for (int i = 1; i <= 8; ++i) {
+        g->setTextMatrix(i, 0, QString::number(i - 1));
+        g->setTextMatrix(0, i, QString::number(i - 1));
     }
-    inputs::setTextOf(findChild<QWidget *>(QStringLiteral("txtMessage")), kMessageSample);
-    inputs::setTextOf(findChild<QWidget *>(QStringLiteral("txtRTAck")), kRTAckSample);
-    if (auto *l = findChild<QListWidget *>(QStringLiteral("lstTimes"))) {
-        l->clear();
-        for (int i = 0; i < 8; ++i)
-            l->addItem(QStringLiteral("时段-") + QString::number(i));
+    for (int i = 0; i < m_w.lstRecordBeSaved->count(); ++i) {
+        QListWidgetItem *it = m_w.lstRecordBeSaved->item(i);
+        it->setSelected(true);
+        if (it->flags() & Qt::ItemIsUserCheckable)
+            it->setCheckState(Qt::Checked);
     }
-    inputs::setMask(mebTimesOne, QStringLiteral("##:##～##:##"));
-    mebTimesOne->setText(QStringLiteral("00:00～23:59"));
-    auto selectIndex = [this](const char *name, int index) {
-        if (auto *c = findChild<QComboBox *>(QString::fromLatin1(name)); c && c->count() > index)
+    m_w.txtMessage->setPlainText(kMessageSample);
+    m_w.txtRTAck->setPlainText(kRTAckSample);
+    m_w.lstTimes->clear();
+    for (int i = 0; i < 8; ++i)
+        m_w.lstTimes->addItem(QStringLiteral("时段-") + QString::number(i));
+    inputs::setMask(m_w.mebTimesOne, QStringLiteral("##:##～##:##"));
+    m_w.mebTimesOne->setText(QStringLiteral("00:00～23:59"));
+    auto selectIndex = [](QComboBox *c, int index) {
+        if (c->count() > index)
             c->setCurrentIndex(index);
     };
-    selectIndex("cmbKey", 0);
-    selectIndex("cmbKeyAB", 0);
-    selectIndex("cmbPos2", 0);
-    selectIndex("cmbPos2Cls", 1);
+    selectIndex(m_w.cmbKey, 0);
+    selectIndex(m_w.cmbKeyAB, 0);
+    selectIndex(m_w.cmbPos2, 0);
+    selectIndex(m_w.cmbPos2Cls, 1);
 }
 
 void frmPellix::unloadElements()
@@ -287,7 +283,7 @@ void frmPellix::OnFormActivate()
     }
     if (!any)
         return;
-    inputs::setTextOf(findChild<QWidget *>(QStringLiteral("txtNameInfor")), kNameSample0);
+    m_w.txtNameInfor->setText(kNameSample0);
 }
 
 void frmPellix::OnVSGridDEVDblClick()

@@ -4,14 +4,18 @@
 // registered terminal (element index = grid row; element 0 is the unused template), the
 // command tabs SSTabCtrl with their panels, the hint line txtMsg and the menus.
 //
+// The panels reach the window only through PanelHost; the window wires the controls'
+// events to its handlers and keeps typed pointers to the few panel widgets the handlers
+// read and write. Public is only what main.cpp and the tests need: construction,
+// activation, closing the program and a read-only view of the control array.
+//
 // Sources:
 //   frmPellix.cpp           load, activation, grid, control array, SendToSelectedDevices
 //   frmPellix_layout.cpp    window layout, resize rules, menus, window switches
-//   frmPellix_device.cpp    the clock, record and device-control tabs and their commands
 //   frmPellix_results.cpp   result display of the controls' answers
 //   frmPellix_uploads.cpp, frmPellix_realtime.cpp, frmPellix_errors.cpp,
-//   frmPellix_cardtest.cpp, frmPellix_bitgrid.cpp   the other event handlers
-//   *Panel.cpp              the command panels on the tabs
+//   frmPellix_cardtest.cpp  the other event handlers
+//   *Panel.cpp, DevicePanels.cpp   the command panels on the tabs
 
 #include <QList>
 #include <QMainWindow>
@@ -19,39 +23,32 @@
 #include <QVariant>
 
 #include <array>
-#include <cstddef>
 #include <functional>
 #include <optional>
 
+#include "console/main_window/PanelHost.h"
 #include "console/widgets/FlexGrid.h"
 #include "console/widgets/Inputs.h"
-#include "console/widgets/MessageBoxes.h"
 #include "platform/Settings.h"
 
 class QAction;
+class QCheckBox;
 class QComboBox;
+class QDateEdit;
 class QLabel;
 class QLineEdit;
+class QListWidget;
 class QMenu;
-class QPushButton;
+class QPlainTextEdit;
 class QRadioButton;
 class QTabWidget;
 class QTimer;
 class uTandrel;
-class frmDataAnalyse;
 class UploadBatch;
 
-class CardPanel;
 class BlacklistPanel;
-class PosPanel;
-class CustomerPanel;
-class SectorToolsPanel;
-class ServicePanel;
-class MemoryPanel;
-class RealtimePanel;
-class PublishPanel;
 
-class frmPellix : public QMainWindow
+class frmPellix : public QMainWindow, public PanelHost
 {
     Q_OBJECT
 public:
@@ -69,6 +66,8 @@ public:
         colUnused = 9,
         kGridCols = 10
     };
+    static constexpr const char *kPortErrorText =
+        "端口错误：请点击【搜索设备】菜单，然后更改此设备的[PC端口]参数！";
 
     // Runs the load (opens the database in the settings' data folder). Activation runs when
     // the window is first shown, when it becomes the program's active window again after
@@ -76,117 +75,76 @@ public:
     explicit frmPellix(const psettings::Settings &settings, QWidget *parent = nullptr);
     ~frmPellix() override;
 
-    // ---- for the panels and the event handlers ----------------------------------------
+    // Rebuilds the device grid and the control array from App_Device and resets the panels'
+    // inputs.
+    void OnFormActivate();
 
-    FlexGrid *grid() const { return VSGridDEV; }
-    // Element `index` of the control array (index = grid row; 0 is the template);
-    // nullptr outside the array.
+    // Ends the program the way the operator's closing of the main window does (relay test
+    // stopped, analysis window closed, event loop left), whichever window is open; a
+    // set-up window that closes afterwards brings no main window back.
+    static void closeProgram();
+
+    // The control array, read only: element `index` (index = grid row; 0 is the template),
+    // nullptr outside the array, and the number of elements, the template included.
     uTandrel *tandrel(int index) const;
-    // Number of elements, the template included (= grid rows).
     int tandrelCount() const { return int(Tandrel.size()); }
-    MessageBoxes &messages() const { return MessageBoxes::current(); }
-    const psettings::Settings &settings() const { return m_settings; }
-    // The hint line at the bottom of the window.
-    void showHint(const QString &text);
 
+protected:
+    void showEvent(QShowEvent *event) override;
+    void changeEvent(QEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    // ---- PanelHost ----------------------------------------------------------------------
+    int SendToSelectedDevices(const std::function<void(uTandrel &)> &send,
+                              const SendOptions &options = {}) override;
+    const psettings::Settings &settings() const override { return m_settings; }
+    void showHint(const QString &text) override;
+    bool guard(const std::function<void()> &f, int row = -1) override;
+    std::optional<int> numberField(QLineEdit *field,
+                                   inputs::Range range = inputs::kInt32Range) override;
+    // Runs f; why it failed, in the window's language, or nothing when it did not.
+    static std::optional<QString> failureOf(const std::function<void()> &f);
+
+    // ---- the device grid's rows -----------------------------------------------------------
     // Result of an answer: message cell blue, "在线", text.
     void showRowResult(int row, const QString &text);
     // Only the message text (error messages: colour and online state unchanged).
     void showRowMessage(int row, const QString &text);
 
-    struct SendOptions
-    {
-        // Card commands that feed the continuous test: the row's RowData takes this value
-        // and column 6 the current date and time (kTestStartFormat).
-        std::optional<QVariant> testCard;
-        // Commands with a retry: when not empty, TimerTag := retryTag, TimerInterval := 1000,
-        // TimerEnable := True, just before the call.
-        QString retryTag;
-    };
-    static constexpr const char *kTestStartFormat = "yyyy-MM-dd hh:mm:ss";
-    static constexpr const char *kBusyText = "操作执行中...";
-
-    // Every ticked row (column 7 reads "True"), top to bottom: [test card and start], message
-    // cell red "操作执行中...", the element pointed at the row's IP, port and MAC, [retry
-    // timer], then send(element). A call error or any exception of one row is caught (the
-    // row's message cell, still red, and the hint line say why) and the next row is served.
-    // Returns the number of rows visited.
-    int SendToSelectedDevices(const std::function<void(uTandrel &)> &send,
-                              const SendOptions &options = {});
-
-    // Runs f, catching CallError and every other exception (shown in the hint line).
-    // Every handler reached from Qt's event loop goes through it.
-    bool guard(const std::function<void()> &f, int row = -1);
-    // Runs f; why it failed, in the window's language, or nothing when it did not.
-    static std::optional<QString> failureOf(const std::function<void()> &f);
-
-    // A number field read before the loop, checked against what the argument it feeds can
-    // carry: nothing (a warning box naming the range shown, the field focused) when it is
-    // no whole number within the range.
-    std::optional<int> numberField(QLineEdit *field, inputs::Range range = inputs::kInt32Range);
-
-    // numberField on each field in turn; nothing once one of them is refused, so only
-    // that one's box is shown.
-    struct NumberSpec
-    {
-        QLineEdit *field;
-        inputs::Range range;
-    };
-    template <std::size_t N>
-    std::optional<std::array<int, N>> numberFields(const NumberSpec (&fields)[N])
-    {
-        std::array<int, N> values{};
-        for (std::size_t i = 0; i < N; ++i) {
-            const std::optional<int> v = numberField(fields[i].field, fields[i].range);
-            if (!v)
-                return std::nullopt;
-            values[i] = *v;
-        }
-        return values;
-    }
-
     // ---- load, activation, grid (start-up) --------------------------------------------
     void OnFormLoad();
-    void OnFormActivate();
     void OnVSGridDEVDblClick();
+    void resetPanelInputs();
+    void unloadElements();
+    void onFocusWindowChanged();
 
-    // ---- layout and menus ----------------------------------------------------------------
+    // ---- layout, menus and the other windows -----------------------------------------------
+    void buildLayout();
+    void buildDeviceGrid(QWidget *central);
+    QWidget *buildCardsPage();
+    QWidget *buildRealtimePage();
+    QWidget *buildSystemPage();
+    void buildCommandTabs();
+    void buildMenus();
+    // Mouse moves over Tab3's own surface (its tab bar and the bare page backgrounds).
+    void wireTab3MouseMove();
+    void OnTab3MouseMove();
     void OnFormResize();
     void OnMenuSearchDEVClick();
-    // Ends the program the way the operator's closing of the main window does (relay test
-    // stopped, analysis window closed, event loop left), whichever window is open; a
-    // set-up window that closes afterwards brings no main window back.
-    static void closeProgram();
     void OnMenuDelDEVClick();
     void OnMenuDelALLDEVClick();
     void OnCmdDataAnalyseClick();
-    // The analysis window while it is open, else nullptr.
-    frmDataAnalyse *analyseWindow() const;
 
-    // ---- device commands (tabs "设置时间", "刷卡记录", "设备控制与设置") ---------------------
-    void OnCmdGetTimeClick();
-    void OnCmdSetTimeClick();
-    void OnCmdDevRecordsClick();
-    void OnCmdDevNewRecordsClick();
-    void OnCmdSetRecordNoClick();
-    void OnCmdClearRecordsClick();
-    void OnCmdCardedIntervalClick();
-    void OnCmdBeepClick();
-    void OnCmdSetPassWordClick();
-    void OnCmdSetChannlePWClick();
-    void OnCmdTimesClearClick();
-    void OnCmdTimesGetClick();
-    void OnCmdTimesSetClick();
-    void OnCmdGetChannelADClick();
-    void OnCmdSetCtrlRemoteClick();
-    void OnCmdGetCtrlRemoteClick();
-    void OnCmdSetRelayClick();
-    void OnCmdRestJDClick();
-    // The password of cmbPassWord: nothing (a warning box shown) when it is empty or no
-    // password of one to six digits 0-9/A-F.
-    std::optional<QString> passwordField();
-    // The date-time text cmdSetTime sends for the chosen option, at `now`.
-    QString setTimeText(const QDateTime &now) const;
+    // ---- the controls' events ---------------------------------------------------------------
+    void wireEvents(uTandrel *ctl, int index);
+    void wireEventsResults(uTandrel *ctl, int index);
+    // Connects a control event to a handler taking the element index first; the handler
+    // runs inside guard().
+    template <typename... SArgs, typename... HArgs>
+    void onEvent(uTandrel *ctl, void (uTandrel::*signal)(SArgs...), int index,
+                 void (frmPellix::*handler)(int, HArgs...));
 
     // ---- result display (answers of the controls) --------------------------------------
     void OnTandrelEventDebugMe(int index, const QString &TheMessage);
@@ -297,17 +255,9 @@ public:
     // another sender is neither stored nor answered, since the answer would go to the
     // registered terminal and make it drop a record of its own.
     bool fromRegisteredTerminal(int index);
-    static constexpr const char *kUnregisteredSenderText =
-        "已忽略未登记来源的数据（来源IP=%1，MAC=%2）";
     // Queues the frame being handled for UDPReceive; once the group it joins has committed,
     // it is acknowledged to its sender. A frame that cannot be stored is not acknowledged.
     bool storeAndAcknowledge(int index, int RecordIndex);
-    // Widgets of the panels, found by objectName (control array elements: "name_k").
-    QWidget *eventWidget(const QString &name) const;
-    // A check box whose value is 1 (fully ticked), a chosen option button.
-    bool eventTicked(const QString &name) const;
-    QString eventText(const QString &name) const;
-    void setEventText(const QString &name, const QString &text);
     // ---- end: uploads ----
 
     // ---- events: realtime ----
@@ -321,10 +271,10 @@ public:
                                        const QString &DateTime, int CardST, int Account,
                                        int PosPay, int PosNo, int OperateID, int RecordIndex,
                                        int RecordNo, int PosRTOK);
-    // The text of a widget, or fallback when the window has no such widget.
-    QString textOrDefault(const QString &name, const QString &fallback) const;
     // Validity-seconds check, date pickers and start of the window shown; returns now.
     qint64 startValidityWindow();
+    // The three output-channel boxes chkJDNo, each ticked or not.
+    std::array<bool, 3> outputChannelsTicked() const;
     void showValidityEnd(const std::optional<qint32> &end);
     // The last payment request handled (one for the window), to drop a repeat.
     struct LastPayment
@@ -368,9 +318,6 @@ public:
                                                      const QStringList &AllPurviewTimes,
                                                      const QList<int> &AllPurviews);
     void OnTandrelEventTimer(int index, const QString &vTag);
-    void OnChkTestAddNoClick();
-    // The click of chkTestAddNo (the card panel's hidden test options, Frame6).
-    void wireTestOptions();
     // Answer steps: timer off, row shows the answer.
     void cardAnswerShow(int index, const QString &text);
     // Elapsed time, the row's test card advanced and shown, optionally a random card; true
@@ -388,105 +335,71 @@ public:
                          const QStringList &AllPurviewTimes, const QList<int> &AllPurviews);
     // ---- end: cardtest ----
 
-    // ---- events: bitgrid ----
-    // Called once at the end of construction (VSFlexGrid1, Tab3 and tmTestJD exist then).
-    void wireWindowEventsBitgrid();
-    // One tick of tmTestJD.
-    void OnTmTestJDTimer();
-    void OnVSFlexGrid1Click();
-    void OnVSFlexGrid1MouseMove();
-    void OnTab3MouseMove();
-    // The bit grid's eight bytes as sixteen hex digits (row 1 first, bit c-1 in column c).
-    QString bitGridBlockText() const;
-    // Every bit cell from a sixteen-digit block text ("True"/"False").
-    void fillBitGrid(const QString &blockText);
-    // ---- end: bitgrid ----
 
     // ---- widgets (objectName = member name) --------------------------------------------
     FlexGrid *VSGridDEV = nullptr;
     QTabWidget *SSTabCtrl = nullptr;
-    QTabWidget *Tab3 = nullptr;    // inner tabs of the page "卡片权限"
+    QTabWidget *Tab3 = nullptr; // inner tabs of the page "卡片权限"
     QLineEdit *txtMsg = nullptr;
     QAction *menuSearchDEV = nullptr;
     QMenu *mDEL = nullptr;
     QAction *menuDelDEV = nullptr;
     QAction *menuDelALLDEV = nullptr;
-    QPushButton *cmdDataAnalyse = nullptr;
-
-    // tab "设置时间"
-    QPushButton *cmdGetTime = nullptr;
-    QPushButton *cmdSetTime = nullptr;
-    QList<QRadioButton *> optSetTimeNow; // objectNames "optSetTimeNow_0" .. "_8"
-    // tab "刷卡记录"
-    QLineEdit *txtRecordIndex = nullptr;
-    QPushButton *cmdDevRecords = nullptr;
-    QPushButton *cmdDevNewRecords = nullptr;
-    QPushButton *cmdSetRecordNo = nullptr;
-    QPushButton *cmdClearRecords = nullptr;
-    // tab "设备控制与设置"
-    QLineEdit *txtCardInterval = nullptr;
-    QPushButton *cmdCardedInterval = nullptr;
-    QLineEdit *txtJD = nullptr;
-    QLineEdit *txtBeep = nullptr;
-    QLineEdit *txtDelay = nullptr;
-    QPushButton *cmdBeep = nullptr;
-    QComboBox *cmbPassWord = nullptr;
-    QPushButton *cmdSetPassWord = nullptr;
-    QPushButton *cmdSetChannlePW = nullptr;
-    QLineEdit *txtChannelNo = nullptr;
-    QLineEdit *txtTimesIndex = nullptr;
-    QLineEdit *mebTimesOne = nullptr;
-    QPushButton *cmdTimesClear = nullptr;
-    QPushButton *cmdTimesGet = nullptr;
-    QPushButton *cmdTimesSet = nullptr;
-    QList<QRadioButton *> optWorkMode; // "optWorkMode_0" .. "_2"
-    QLineEdit *txtAutoDelay = nullptr;
-    QPushButton *cmdSetCtrlRemote = nullptr;
-    QPushButton *cmdGetCtrlRemote = nullptr;
-    QPushButton *cmdSetRelay = nullptr;
-    QPushButton *cmdGetChannelAD = nullptr;
-    QPushButton *cmdRestJD = nullptr;
-    QTimer *tmTestJD = nullptr;
-
-    // panels
-    CustomerPanel *customerPanel = nullptr;       // Tab3 "Vemra专用"
-    CardPanel *cardPanel = nullptr;               // Tab3 "标准版"
-    BlacklistPanel *blacklistPanel = nullptr;     // Tab3 "BIT位流水号版"
-    PosPanel *posPanel = nullptr;                 // "消费设置"
-    RealtimePanel *realtimePanel = nullptr;       // "实时上报"
-    SectorToolsPanel *sectorToolsPanel = nullptr; // "实时上报", frame Frame11
-    PublishPanel *publishPanel = nullptr;         // "信息发布"
-    ServicePanel *servicePanel = nullptr;         // "系统"
-    MemoryPanel *memoryPanel = nullptr;           // "系统", hidden
+    // The blacklist page, which shows a block read's answer.
+    BlacklistPanel *m_blacklist = nullptr;
 
     // Caption stored with the window; the load appends " v" and the version.
     static constexpr const char *kCaption = "Norvex ActiveX DEMO";
-    static constexpr const char *kPortErrorText =
-        "端口错误：请点击【搜索设备】菜单，然后更改此设备的[PC端口]参数！";
+    static constexpr const char *kUnregisteredSenderText =
+        "已忽略未登记来源的数据（来源IP=%1，MAC=%2）";
 
-protected:
-    void showEvent(QShowEvent *event) override;
-    void changeEvent(QEvent *event) override;
-    void resizeEvent(QResizeEvent *event) override;
-    void closeEvent(QCloseEvent *event) override;
-
-private:
-    void buildLayout();
-    void buildMenus();
-    QWidget *buildTimePage();
-    QWidget *buildRecordsPage();
-    QWidget *buildDevicePage();
-    void resetPanelInputs();
-    void unloadElements();
-    void wireEvents(uTandrel *ctl, int index);
-    void wireEventsResults(uTandrel *ctl, int index);
-    void onFocusWindowChanged();
-
-    // Connects a control event to a handler taking the element index first; the handler
-    // runs inside guard().
-    template <typename... SArgs, typename... HArgs>
-    void onEvent(uTandrel *ctl, void (uTandrel::*signal)(SArgs...), int index,
-                 void (frmPellix::*handler)(int, HArgs...));
+    // Panel widgets that the activation and the device-event handlers read and write,
+    // taken once from the panels that own them.
+    struct PanelWidgets
+    {
+        // "标准版": the card box, the card classes, time zones and the card-test options
+        QLineEdit *txtCard = nullptr;
+        QComboBox *cmbCardClass = nullptr;
+        QListWidget *lstTimes = nullptr;
+        QCheckBox *chkTestAddNo = nullptr;
+        QCheckBox *chkTestSTOP = nullptr;
+        QCheckBox *chkRnd = nullptr;
+        QLabel *labTestTimer = nullptr;
+        // "BIT位流水号版"
+        FlexGrid *VSFlexGrid1 = nullptr;
+        QLabel *labCardID = nullptr;
+        // "Vemra专用"
+        QLineEdit *txtCardIDVemra = nullptr;
+        std::array<QDateEdit *, 2> DTPicker1{};
+        // "实时上报"
+        QPlainTextEdit *txtRTAck = nullptr;
+        QRadioButton *optRTAllow = nullptr; // optRTAck_0
+        std::array<QCheckBox *, 3> chkJDNo{};
+        std::array<QLineEdit *, 2> txtRT_PW{};
+        std::array<QLineEdit *, 2> txtRTLife{};
+        QLineEdit *txtRTSecond = nullptr;
+        QCheckBox *chkStopRTACK = nullptr;
+        QCheckBox *chkSetAccount = nullptr;
+        QLineEdit *txtSetAccount = nullptr;
+        QCheckBox *chkNetPower2 = nullptr;
+        QLineEdit *txtAutoGetPosRT = nullptr;
+        QListWidget *lstRecordBeSaved = nullptr;
+        // "实时上报", the card-sector tools
+        QLineEdit *txtCardSN = nullptr;
+        QPlainTextEdit *txtWR = nullptr;
+        QComboBox *cmbKey = nullptr;
+        QComboBox *cmbKeyAB = nullptr;
+        // "消费设置"
+        QComboBox *cmbPos2 = nullptr;
+        QComboBox *cmbPos2Cls = nullptr;
+        // "信息发布"
+        QPlainTextEdit *txtMessage = nullptr;
+        QLineEdit *txtNameInfor = nullptr;
+        // "设备控制与设置"
+        QLineEdit *mebTimesOne = nullptr;
+        QTimer *tmTestJD = nullptr;
+    };
+    PanelWidgets m_w;
 
     psettings::Settings m_settings;
     QList<uTandrel *> Tandrel; // [0] is the template
@@ -497,6 +410,7 @@ private:
     bool m_swapping = false;
     bool m_inResize = false;
 };
+
 
 // ---- template definitions ----
 

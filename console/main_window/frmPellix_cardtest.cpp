@@ -2,22 +2,15 @@
 
 #include "console/main_window/frmPellix.h"
 
-#include <QAbstractButton>
-#include <QCheckBox>
 #include <QDateTime>
+#include <QLabel>
 
+#include "console/main_window/BlacklistPanel.h"
 #include "console/main_window/CardHelpers.h"
 #include "console/main_window/EventHelpers.h"
 #include "console/store/modADO.h"
+#include "console/widgets/Builders.h"
 #include "platform/Beep.h"
-
-namespace {
-
-const QString kTestAddNo = QStringLiteral("chkTestAddNo");
-const QString kTestStop = QStringLiteral("chkTestSTOP");
-const QString kRnd = QStringLiteral("chkRnd");
-
-} // namespace
 
 void frmPellix::wireEventsCardtest(uTandrel *ctl, int index)
 {
@@ -42,31 +35,6 @@ void frmPellix::wireEventsCardtest(uTandrel *ctl, int index)
     onEvent(ctl, &uTandrel::EventTimer, index, &frmPellix::OnTandrelEventTimer);
 }
 
-// ---- test options --------------------------------------------------------------------
-
-void frmPellix::wireTestOptions()
-{
-    // Also when code changes the box, as a click would.
-    if (auto *testAddNo = findChild<QCheckBox *>(kTestAddNo))
-        connect(testAddNo, &QCheckBox::stateChanged, this,
-                [this] { guard([this] { OnChkTestAddNoClick(); }); });
-}
-
-void frmPellix::OnChkTestAddNoClick()
-{
-    QWidget *stop = eventWidget(kTestStop);
-    if (!stop)
-        return;
-    const bool on = eventTicked(kTestAddNo);
-    stop->setEnabled(on);
-    if (!on) {
-        if (auto *c = qobject_cast<QCheckBox *>(stop))
-            c->setCheckState(Qt::Unchecked);
-        else if (auto *b = qobject_cast<QAbstractButton *>(stop))
-            b->setChecked(false);
-    }
-}
-
 // ---- the answer handler's common steps -----------------------------------------------------
 
 void frmPellix::cardAnswerShow(int index, const QString &text)
@@ -83,19 +51,18 @@ bool frmPellix::cardAnswerAdvance(int index, qint32 step, bool mayRandom,
     if (index < 1 || index >= VSGridDEV->rows() || !tandrel(index))
         return false;
     if (const auto start = evh::CellDateTime(VSGridDEV->textMatrix(index, colTestStart)))
-        setEventText(QStringLiteral("labTestTimer"),
-                     evh::TestTimerText(start->secsTo(QDateTime::currentDateTime())));
+        m_w.labTestTimer->setText(evh::TestTimerText(start->secsTo(QDateTime::currentDateTime())));
 
-    const bool testOn = eventTicked(kTestAddNo);
+    const bool testOn = widgets::ticked(m_w.chkTestAddNo);
     // A test card that holds no number (a typed text) is not advanced.
     const std::optional<qint32> current = evh::RowDataCard(VSGridDEV->rowData(index));
     if (testOn && current)
         VSGridDEV->setRowData(index, evh::NextCard(*current, step));
     VSGridDEV->setTextMatrix(index, colTestCard, VSGridDEV->rowData(index).toString());
 
-    if (!testOn || eventTicked(kTestStop))
+    if (!testOn || widgets::ticked(m_w.chkTestSTOP))
         return false;
-    if (mayRandom && eventTicked(kRnd))
+    if (mayRandom && widgets::ticked(m_w.chkRnd))
         VSGridDEV->setRowData(index, RandomBetween(0, 65534));
     card = evh::RowDataCard(VSGridDEV->rowData(index));
     return true;
@@ -215,7 +182,7 @@ void frmPellix::OnTandrelEventP2PGetCardAtAllChannel(int index, int CardID,
 {
     cardAnswerShow(index, evh::AllChannelAnswerText(CardID, AllPurviewTimes, AllPurviews));
     // The block read shows its result here, test or no test.
-    fillBitGrid(AllPurviewTimes);
+    m_blacklist->fillBitGrid(AllPurviewTimes);
     cardAnswerNext(
         index, false, QStringLiteral("DEVP2P_GetCardAtAllChannel"),
         [](qint32 card) { return QStringList{QString::number(card)}; },
@@ -271,7 +238,7 @@ void frmPellix::OnTandrelEventTimer(int index, const QString &vTag)
     ctl->setTimerEnable(false);
     const evh::RetryCall call = evh::RetryCallFromTag(vTag);
     pbeep::beep();
-    if (eventTicked(kTestStop) || !eventTicked(kTestAddNo))
+    if (widgets::ticked(m_w.chkTestSTOP) || !widgets::ticked(m_w.chkTestAddNo))
         return;
     // A tag that names no repeated command, or a part that holds no number: nothing is sent.
     if (call.kind == evh::RetryCall::None)

@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QEvent>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -12,13 +13,16 @@
 #include <QScreen>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "console/analysis_window/frmDataAnalyse.h"
 #include "console/main_window/BlacklistPanel.h"
 #include "console/main_window/CardPanel.h"
 #include "console/main_window/CustomerPanel.h"
+#include "console/main_window/DevicePanels.h"
 #include "console/main_window/MemoryPanel.h"
 #include "console/main_window/PosPanel.h"
 #include "console/main_window/PublishPanel.h"
@@ -26,7 +30,6 @@
 #include "console/main_window/SectorToolsPanel.h"
 #include "console/main_window/ServicePanel.h"
 #include "console/netsetup_window/frmRavlon.h"
-#include "console/store/frmDataAnalyse.h"
 #include "console/store/modADO.h"
 
 namespace {
@@ -37,6 +40,28 @@ constexpr int kMinHeight = 10110;  // its smallest outer height
 constexpr int kTabBottomGap = 600; // from the outer height to the tab control's bottom
 constexpr int kScreenGap = 500;    // left below a window stretched to the screen's height
 constexpr int kTabHeight = 5400;   // height of SSTabCtrl
+
+// Runs a callback on every mouse move over the widgets it watches.
+class MouseMoveFilter : public QObject
+{
+public:
+    MouseMoveFilter(std::function<void()> onMove, QObject *parent)
+        : QObject(parent), m_onMove(std::move(onMove))
+    {
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::MouseMove)
+            m_onMove();
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::function<void()> m_onMove;
+};
+
 } // namespace
 
 void frmPellix::buildLayout()
@@ -48,6 +73,28 @@ void frmPellix::buildLayout()
     lay->setContentsMargins(4, 4, 4, 4);
     lay->setSpacing(4);
 
+    buildDeviceGrid(central);
+    lay->addWidget(VSGridDEV, 1);
+
+    SSTabCtrl = new QTabWidget(central);
+    SSTabCtrl->setObjectName(QStringLiteral("SSTabCtrl"));
+    SSTabCtrl->setFixedHeight(px(kTabHeight));
+    lay->addWidget(SSTabCtrl, 0);
+
+    txtMsg = new QLineEdit(central);
+    txtMsg->setObjectName(QStringLiteral("txtMsg"));
+    txtMsg->setReadOnly(true);
+    lay->addWidget(txtMsg, 0);
+
+    buildCommandTabs();
+
+    setFixedWidth(px(kWidth));
+    setMinimumHeight(px(kMinHeight));
+    resize(px(kWidth), px(kMinHeight));
+}
+
+void frmPellix::buildDeviceGrid(QWidget *central)
+{
     VSGridDEV = new FlexGrid(central);
     VSGridDEV->setObjectName(QStringLiteral("VSGridDEV"));
     VSGridDEV->setFixedRows(1);
@@ -66,27 +113,40 @@ void frmPellix::buildLayout()
         VSGridDEV->setColWidthTwips(c, widths[c]);
     }
     connect(VSGridDEV, &FlexGrid::gridDblClick, this, [this] { guard([this] { OnVSGridDEVDblClick(); }); });
-    lay->addWidget(VSGridDEV, 1);
+}
 
-    SSTabCtrl = new QTabWidget(central);
-    SSTabCtrl->setObjectName(QStringLiteral("SSTabCtrl"));
-    SSTabCtrl->setFixedHeight(px(kTabHeight));
-    lay->addWidget(SSTabCtrl, 0);
+// The panels on the tabs; each hands the window the widgets its handlers use.
+void frmPellix::buildCommandTabs()
+{
+    auto *timePanel = new TimePanel(*this, SSTabCtrl);
+    auto *recordsPanel = new RecordsPanel(*this, SSTabCtrl);
+    auto *devicePanel = new DeviceControlPanel(*this, SSTabCtrl);
+    onClick(recordsPanel->cmdDataAnalyse, [this] { OnCmdDataAnalyseClick(); });
+    m_w.mebTimesOne = devicePanel->mebTimesOne;
+    m_w.tmTestJD = devicePanel->tmTestJD;
+    SSTabCtrl->addTab(timePanel, QStringLiteral("设置时间"));
+    SSTabCtrl->addTab(recordsPanel, QStringLiteral("刷卡记录"));
+    SSTabCtrl->addTab(devicePanel, QStringLiteral("设备控制与设置"));
 
-    txtMsg = new QLineEdit(central);
-    txtMsg->setObjectName(QStringLiteral("txtMsg"));
-    txtMsg->setReadOnly(true);
-    lay->addWidget(txtMsg, 0);
+    SSTabCtrl->addTab(buildCardsPage(), QStringLiteral("卡片权限"));
 
-    tmTestJD = new QTimer(this);
-    tmTestJD->setObjectName(QStringLiteral("tmTestJD"));
-    tmTestJD->setInterval(2000);
-    connect(tmTestJD, &QTimer::timeout, this, [this] { guard([this] { OnTmTestJDTimer(); }); });
+    auto *posPanel = new PosPanel(*this, SSTabCtrl);
+    m_w.cmbPos2 = posPanel->cmbPos2;
+    m_w.cmbPos2Cls = posPanel->cmbPos2Cls;
+    SSTabCtrl->addTab(posPanel, QStringLiteral("消费设置"));
 
-    SSTabCtrl->addTab(buildTimePage(), QStringLiteral("设置时间"));
-    SSTabCtrl->addTab(buildRecordsPage(), QStringLiteral("刷卡记录"));
-    SSTabCtrl->addTab(buildDevicePage(), QStringLiteral("设备控制与设置"));
+    SSTabCtrl->addTab(buildRealtimePage(), QStringLiteral("实时上报"));
 
+    auto *publishPanel = new PublishPanel(*this, SSTabCtrl);
+    m_w.txtMessage = publishPanel->txtMessage;
+    m_w.txtNameInfor = publishPanel->txtNameInfor;
+    SSTabCtrl->addTab(publishPanel, QStringLiteral("信息发布"));
+
+    SSTabCtrl->addTab(buildSystemPage(), QStringLiteral("系统"));
+}
+
+QWidget *frmPellix::buildCardsPage()
+{
     // "卡片权限": the notice and the inner card tabs.
     auto *cardsPage = new QWidget;
     cardsPage->setObjectName(QStringLiteral("pageCards"));
@@ -98,44 +158,90 @@ void frmPellix::buildLayout()
     Tab3 = new QTabWidget(cardsPage);
     Tab3->setObjectName(QStringLiteral("Tab3"));
     cardsLay->addWidget(Tab3, 1);
-    customerPanel = new CustomerPanel(*this, Tab3);
-    cardPanel = new CardPanel(*this, Tab3);
-    blacklistPanel = new BlacklistPanel(*this, Tab3);
+    auto *customerPanel = new CustomerPanel(*this, Tab3);
+    auto *cardPanel = new CardPanel(*this, Tab3);
+    m_blacklist = new BlacklistPanel(*this, *cardPanel, Tab3);
     Tab3->addTab(customerPanel, QStringLiteral("Vemra专用"));
     Tab3->addTab(cardPanel, QStringLiteral("标准版"));
-    Tab3->addTab(blacklistPanel, QStringLiteral("BIT位流水号版"));
-    SSTabCtrl->addTab(cardsPage, QStringLiteral("卡片权限"));
+    Tab3->addTab(m_blacklist, QStringLiteral("BIT位流水号版"));
 
-    posPanel = new PosPanel(*this, SSTabCtrl);
-    SSTabCtrl->addTab(posPanel, QStringLiteral("消费设置"));
+    m_w.txtCard = cardPanel->txtCard;
+    m_w.cmbCardClass = cardPanel->cmbCardClass;
+    m_w.lstTimes = cardPanel->lstTimes;
+    m_w.chkTestAddNo = cardPanel->chkTestAddNo;
+    m_w.chkTestSTOP = cardPanel->chkTestSTOP;
+    m_w.chkRnd = cardPanel->chkRnd;
+    m_w.labTestTimer = cardPanel->labTestTimer;
+    m_w.VSFlexGrid1 = m_blacklist->VSFlexGrid1;
+    m_w.labCardID = m_blacklist->labCardID;
+    m_w.txtCardIDVemra = customerPanel->txtCardIDVemra;
+    m_w.DTPicker1 = {customerPanel->DTPicker1.at(0), customerPanel->DTPicker1.at(1)};
+    return cardsPage;
+}
 
+QWidget *frmPellix::buildRealtimePage()
+{
     auto *rtPage = new QWidget;
     rtPage->setObjectName(QStringLiteral("pageRealtime"));
     auto *rtLay = new QHBoxLayout(rtPage);
     rtLay->setContentsMargins(0, 0, 0, 0);
-    realtimePanel = new RealtimePanel(*this, rtPage);
-    sectorToolsPanel = new SectorToolsPanel(*this, rtPage);
-    rtLay->addWidget(realtimePanel, 1);
-    rtLay->addWidget(sectorToolsPanel, 0);
-    SSTabCtrl->addTab(rtPage, QStringLiteral("实时上报"));
+    auto *realtime = new RealtimePanel(*this, rtPage);
+    auto *sectorTools = new SectorToolsPanel(*this, rtPage);
+    rtLay->addWidget(realtime, 1);
+    rtLay->addWidget(sectorTools, 0);
 
-    publishPanel = new PublishPanel(*this, SSTabCtrl);
-    SSTabCtrl->addTab(publishPanel, QStringLiteral("信息发布"));
+    m_w.txtRTAck = realtime->txtRTAck;
+    m_w.optRTAllow = realtime->optRTAck.at(0);
+    m_w.chkJDNo = {realtime->chkJDNo.at(0), realtime->chkJDNo.at(1), realtime->chkJDNo.at(2)};
+    m_w.txtRT_PW = {realtime->txtRT_PW.at(0), realtime->txtRT_PW.at(1)};
+    m_w.txtRTLife = {realtime->txtRTLife.at(0), realtime->txtRTLife.at(1)};
+    m_w.txtRTSecond = realtime->txtRTSecond;
+    m_w.chkStopRTACK = realtime->chkStopRTACK;
+    m_w.chkSetAccount = realtime->chkSetAccount;
+    m_w.txtSetAccount = realtime->txtSetAccount;
+    m_w.chkNetPower2 = realtime->chkNetPower2;
+    m_w.txtAutoGetPosRT = realtime->txtAutoGetPosRT;
+    m_w.lstRecordBeSaved = realtime->lstRecordBeSaved;
+    m_w.txtCardSN = sectorTools->txtCardSN;
+    m_w.txtWR = sectorTools->txtWR;
+    m_w.cmbKey = sectorTools->cmbKey;
+    m_w.cmbKeyAB = sectorTools->cmbKeyAB;
+    return rtPage;
+}
 
+QWidget *frmPellix::buildSystemPage()
+{
     auto *sysPage = new QWidget;
     sysPage->setObjectName(QStringLiteral("pageSystem"));
     auto *sysLay = new QHBoxLayout(sysPage);
     sysLay->setContentsMargins(0, 0, 0, 0);
-    servicePanel = new ServicePanel(*this, sysPage);
-    memoryPanel = new MemoryPanel(*this, sysPage);
-    sysLay->addWidget(servicePanel, 1);
-    sysLay->addWidget(memoryPanel, 0);
-    memoryPanel->setVisible(false); // the memory tools stay hidden
-    SSTabCtrl->addTab(sysPage, QStringLiteral("系统"));
+    auto *service = new ServicePanel(*this, sysPage);
+    auto *memory = new MemoryPanel(*this, sysPage);
+    sysLay->addWidget(service, 1);
+    sysLay->addWidget(memory, 0);
+    memory->setVisible(false); // the memory tools stay hidden
+    return sysPage;
+}
 
-    setFixedWidth(px(kWidth));
-    setMinimumHeight(px(kMinHeight));
-    resize(px(kWidth), px(kMinHeight));
+void frmPellix::wireTab3MouseMove()
+{
+    // Over Tab3's own surface (its tab bar and the bare page backgrounds), not over the
+    // controls placed on it.
+    auto *filter = new MouseMoveFilter([this] { guard([this] { OnTab3MouseMove(); }); }, Tab3);
+    QList<QWidget *> surfaces{Tab3, Tab3->tabBar()};
+    for (int i = 0; i < Tab3->count(); ++i)
+        surfaces.append(Tab3->widget(i));
+    for (QWidget *w : surfaces) {
+        if (!w)
+            continue;
+        w->setMouseTracking(true);
+        w->installEventFilter(filter);
+    }
+}
+
+void frmPellix::OnTab3MouseMove()
+{
+    m_w.labCardID->setText(QStringLiteral("卡号：请选择黑名单卡号。"));
 }
 
 void frmPellix::buildMenus()
@@ -267,11 +373,6 @@ void frmPellix::OnMenuSearchDEVClick()
     unloadElements();
 }
 
-frmDataAnalyse *frmPellix::analyseWindow() const
-{
-    return qobject_cast<frmDataAnalyse *>(m_analyse.data());
-}
-
 void frmPellix::OnCmdDataAnalyseClick()
 {
     if (!m_analyse) {
@@ -285,7 +386,7 @@ void frmPellix::OnCmdDataAnalyseClick()
 
 void frmPellix::closeEvent(QCloseEvent *event)
 {
-    tmTestJD->stop();
+    m_w.tmTestJD->stop();
     QMainWindow::closeEvent(event);
     if (!event->isAccepted() || m_swapping)
         return;

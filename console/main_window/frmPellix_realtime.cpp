@@ -2,17 +2,17 @@
 
 #include "console/main_window/frmPellix.h"
 
-#include <QDateTimeEdit>
+#include <QDateEdit>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QRadioButton>
 
 #include "console/main_window/EventHelpers.h"
+#include "console/widgets/Builders.h"
+#include "console/widgets/Inputs.h"
 #include "platform/LocalClock.h"
 
 namespace {
-
-QString arrayName(const char *name, int k)
-{
-    return QString::fromLatin1(name) + QLatin1Char('_') + QString::number(k);
-}
 
 void sendAnswer(uTandrel &ctl, const evh::RTAnswer &a, int ChannelNo, int CardID,
                 const QString &DateTime, const QString &pw1, const QString &pw2,
@@ -44,28 +44,28 @@ void frmPellix::wireEventsRealtime(uTandrel *ctl, int index)
     onEvent(ctl, &uTandrel::EventP2PAutoGetPosRT, index, &frmPellix::OnTandrelEventP2PAutoGetPosRT);
 }
 
-QString frmPellix::textOrDefault(const QString &name, const QString &fallback) const
-{
-    return eventWidget(name) ? eventText(name) : fallback;
-}
-
 qint64 frmPellix::startValidityWindow()
 {
     // A seconds box that holds no number is put back to 300 first.
-    if (!evh::IsNumberText(eventText(QStringLiteral("txtRTSecond"))))
-        setEventText(QStringLiteral("txtRTSecond"), QStringLiteral("300"));
+    if (!evh::IsNumberText(m_w.txtRTSecond->text()))
+        m_w.txtRTSecond->setText(QStringLiteral("300"));
     const QDate today = pclock::localNow().date();
-    for (int k = 0; k < 2; ++k)
-        if (auto *d = qobject_cast<QDateTimeEdit *>(eventWidget(arrayName("DTPicker1", k))))
-            d->setDate(today);
+    for (QDateEdit *d : m_w.DTPicker1)
+        d->setDate(today);
     const qint64 now = pclock::localSeconds();
-    setEventText(arrayName("txtRTLife", 0), evh::SecondsText(now));
+    m_w.txtRTLife[0]->setText(evh::SecondsText(now));
     return now;
 }
 
 void frmPellix::showValidityEnd(const std::optional<qint32> &end)
 {
-    setEventText(arrayName("txtRTLife", 1), end ? evh::SecondsText(*end) : QString());
+    m_w.txtRTLife[1]->setText(end ? evh::SecondsText(*end) : QString());
+}
+
+std::array<bool, 3> frmPellix::outputChannelsTicked() const
+{
+    return {widgets::ticked(m_w.chkJDNo[0]), widgets::ticked(m_w.chkJDNo[1]),
+            widgets::ticked(m_w.chkJDNo[2])};
 }
 
 void frmPellix::OnTandrelEventP2PAutoAskDelay(int index, int ChannelNo, int CardID,
@@ -74,14 +74,10 @@ void frmPellix::OnTandrelEventP2PAutoAskDelay(int index, int ChannelNo, int Card
 {
     if (!fromRegisteredTerminal(index))
         return;
-    const QString sn = evh::UnsignedCardText(CardSN);
-    setEventText(QStringLiteral("txtCardSN"), sn);
-    showRowResult(index, evh::DelayRequestText(ChannelNo, textOrDefault(QStringLiteral("txtCardSN"), sn),
-                                               DelayMintues));
+    m_w.txtCardSN->setText(evh::UnsignedCardText(CardSN));
+    showRowResult(index, evh::DelayRequestText(ChannelNo, m_w.txtCardSN->text(), DelayMintues));
 
-    const qint32 mask = evh::DelayChannelMask(
-        ChannelNo, {eventTicked(arrayName("chkJDNo", 0)), eventTicked(arrayName("chkJDNo", 1)),
-                    eventTicked(arrayName("chkJDNo", 2))});
+    const qint32 mask = evh::DelayChannelMask(ChannelNo, outputChannelsTicked());
     const qint64 now = startValidityWindow();
     const std::optional<qint32> end = evh::DelayEnd(now, DelayMintues);
     showValidityEnd(end);
@@ -93,10 +89,10 @@ void frmPellix::OnTandrelEventP2PAutoAskDelay(int index, int ChannelNo, int Card
         showHint(QStringLiteral("第%1行设备：延时超出范围，未应答").arg(index));
         return;
     }
-    const QString pw0 = eventText(arrayName("txtRT_PW", 0));
-    const QString pw1 = eventText(arrayName("txtRT_PW", 1));
+    const QString pw0 = m_w.txtRT_PW[0]->text();
+    const QString pw1 = m_w.txtRT_PW[1]->text();
     sendAnswer(*ctl, evh::DelayAnswer(*end, mask, pw0), ChannelNo, CardID, DateTime, pw0, pw1,
-               eventText(QStringLiteral("txtRTAck")));
+               inputs::textOf(m_w.txtRTAck));
 }
 
 void frmPellix::OnTandrelEventP2PAutoGetCarded(int index, int ChannelNo, int CardID,
@@ -107,32 +103,30 @@ void frmPellix::OnTandrelEventP2PAutoGetCarded(int index, int ChannelNo, int Car
         return;
     Q_UNUSED(CardST);
     Q_UNUSED(CardVx);
-    setEventText(QStringLiteral("txtCardSN"), evh::UnsignedCardText(CardSN));
-    setEventText(QStringLiteral("txtCardIDVemra"), evh::UnsignedCardText(CardID));
-    setEventText(QStringLiteral("txtWR"), FanData);
-    if (eventTicked(QStringLiteral("chkStopRTACK")))
+    m_w.txtCardSN->setText(evh::UnsignedCardText(CardSN));
+    m_w.txtCardIDVemra->setText(evh::UnsignedCardText(CardID));
+    m_w.txtWR->setPlainText(FanData);
+    if (widgets::ticked(m_w.chkStopRTACK))
         return;
 
-    const qint32 mask = evh::SwipeOutputMask({eventTicked(arrayName("chkJDNo", 0)),
-                                              eventTicked(arrayName("chkJDNo", 1)),
-                                              eventTicked(arrayName("chkJDNo", 2))});
+    const qint32 mask = evh::SwipeOutputMask(outputChannelsTicked());
     const qint64 now = startValidityWindow();
-    const std::optional<qint32> end = evh::SwipeEnd(now, eventText(QStringLiteral("txtRTSecond")));
+    const std::optional<qint32> end = evh::SwipeEnd(now, m_w.txtRTSecond->text());
     showValidityEnd(end);
 
     uTandrel *ctl = tandrel(index);
     if (!ctl || index < 1)
         return;
-    const bool dual = eventTicked(QStringLiteral("chkNetPower2"));
-    const bool allow = eventTicked(arrayName("optRTAck", 0));
+    const bool dual = widgets::ticked(m_w.chkNetPower2);
+    const bool allow = m_w.optRTAllow->isChecked();
     if (dual && allow && !end) {
         showHint(QStringLiteral("第%1行设备：有效期超出范围，未应答").arg(index));
         return;
     }
-    const QString pw0 = eventText(arrayName("txtRT_PW", 0));
-    const QString pw1 = eventText(arrayName("txtRT_PW", 1));
+    const QString pw0 = m_w.txtRT_PW[0]->text();
+    const QString pw1 = m_w.txtRT_PW[1]->text();
     sendAnswer(*ctl, evh::SwipeAnswer(dual, allow, end.value_or(0), mask, pw0, pw1), ChannelNo,
-               CardID, DateTime, pw0, pw1, eventText(QStringLiteral("txtRTAck")));
+               CardID, DateTime, pw0, pw1, inputs::textOf(m_w.txtRTAck));
 }
 
 void frmPellix::OnTandrelEventP2PAutoGetPosRT(int index, int ChannelNo, int CardID,
@@ -145,8 +139,7 @@ void frmPellix::OnTandrelEventP2PAutoGetPosRT(int index, int ChannelNo, int Card
     Q_UNUSED(OperateID);
     if (PosRTOK != 0)
         return;
-    const QString card = evh::UnsignedCardText(CardID);
-    setEventText(QStringLiteral("txtCard"), card);
+    m_w.txtCard->setText(evh::UnsignedCardText(CardID));
 
     const LastPayment key{index, RecordIndex, RecordNo, CardID, DateTime};
     if (key == m_lastPayment)
@@ -157,19 +150,18 @@ void frmPellix::OnTandrelEventP2PAutoGetPosRT(int index, int ChannelNo, int Card
         VSGridDEV->setCellForeColor(index, colMessage, kColorBlue);
         VSGridDEV->setTextMatrix(index, colOnline, QStringLiteral("在线"));
     }
-    setEventText(QStringLiteral("txtAutoGetPosRT"),
-                 evh::PaymentText(ChannelNo, textOrDefault(QStringLiteral("txtCard"), card),
-                                  DateTime, CardST, Account, PosPay, PosNo));
-    if (eventTicked(QStringLiteral("chkStopRTACK")))
+    m_w.txtAutoGetPosRT->setText(evh::PaymentText(ChannelNo, m_w.txtCard->text(), DateTime,
+                                                  CardST, Account, PosPay, PosNo));
+    if (widgets::ticked(m_w.chkStopRTACK))
         return;
 
     uTandrel *ctl = tandrel(index);
     if (!ctl || index < 1)
         return;
     std::optional<QString> setAccount;
-    if (eventTicked(QStringLiteral("chkSetAccount")))
-        setAccount = eventText(QStringLiteral("txtSetAccount"));
-    const bool allow = eventTicked(arrayName("optRTAck", 0));
+    if (widgets::ticked(m_w.chkSetAccount))
+        setAccount = m_w.txtSetAccount->text();
+    const bool allow = m_w.optRTAllow->isChecked();
     sendAnswer(*ctl, evh::PaymentAnswer(allow, Account, PosPay, CardST, setAccount), ChannelNo,
-               CardID, DateTime, QString(), QString(), eventText(QStringLiteral("txtRTAck")));
+               CardID, DateTime, QString(), QString(), inputs::textOf(m_w.txtRTAck));
 }

@@ -4,8 +4,7 @@
 #include "console/main_window/frmPellix.h"
 
 #include <QLineEdit>
-
-#include "console/widgets/Inputs.h"
+#include <QPlainTextEdit>
 
 namespace {
 
@@ -223,7 +222,7 @@ void frmPellix::OnTandrelEventP2PGetTimesAtChannelNo(int index, int ChannelNo, i
     showRowResult(index, n(ChannelNo) + QLatin1Char(' ') + n(TimesIndex) + QLatin1Char(' ') + OneTimes);
     // The range goes into the masked box; parts that do not fit its digit places are dropped
     // by the mask, the message above stands anyway.
-    mebTimesOne->setText(OneTimes.left(5) + QStringLiteral("～") + OneTimes.right(5));
+    m_w.mebTimesOne->setText(OneTimes.left(5) + QStringLiteral("～") + OneTimes.right(5));
 }
 
 void frmPellix::OnTandrelEventP2PAddCardListToChannelNo(int index, int, int CardID, int ListLen)
@@ -356,7 +355,7 @@ void frmPellix::OnTandrelEventP2PGetCardFanData(int index, int, int CardID, int 
 {
     showRowResult(index, QStringLiteral("读卡") + unsignedCard(CardID) + QStringLiteral(" 扇区（")
                              + n(FanNo) + QStringLiteral("） 操作成功！"));
-    inputs::setTextOf(findChild<QWidget *>(QStringLiteral("txtWR")), strFanData);
+    m_w.txtWR->setPlainText(strFanData);
 }
 
 void frmPellix::OnTandrelEventP2PTTLSR(int index, int ChannelNo, int ReceiveLen,

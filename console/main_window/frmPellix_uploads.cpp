@@ -2,15 +2,14 @@
 
 #include "console/main_window/frmPellix.h"
 
-#include <QAbstractButton>
-#include <QCheckBox>
 #include <QHostAddress>
+#include <QLineEdit>
 #include <QPointer>
 #include <QScopeGuard>
 
 #include "console/main_window/EventHelpers.h"
 #include "console/store/UploadBatch.h"
-#include "console/widgets/Inputs.h"
+#include "console/store/modADO.h"
 #include "platform/UdpSocket.h"
 
 void frmPellix::wireEventsUploads(uTandrel *ctl, int index)
@@ -26,34 +25,6 @@ void frmPellix::wireEventsUploads(uTandrel *ctl, int index)
     onEvent(ctl, &uTandrel::EventP2PAutoGetStatus, index,
             &frmPellix::OnTandrelEventP2PAutoGetStatus);
     onEvent(ctl, &uTandrel::EventP2PAutoMCCard, index, &frmPellix::OnTandrelEventP2PAutoMCCard);
-}
-
-// ---- widgets of the panels ------------------------------------------------------------
-
-QWidget *frmPellix::eventWidget(const QString &name) const
-{
-    return findChild<QWidget *>(name);
-}
-
-bool frmPellix::eventTicked(const QString &name) const
-{
-    QWidget *w = eventWidget(name);
-    // A check box counts only when fully ticked (value 1), an option button when chosen.
-    if (auto *c = qobject_cast<QCheckBox *>(w))
-        return c->checkState() == Qt::Checked;
-    if (auto *b = qobject_cast<QAbstractButton *>(w))
-        return b->isCheckable() && b->isChecked();
-    return false;
-}
-
-QString frmPellix::eventText(const QString &name) const
-{
-    return inputs::textOf(eventWidget(name));
-}
-
-void frmPellix::setEventText(const QString &name, const QString &text)
-{
-    inputs::setTextOf(eventWidget(name), text);
 }
 
 // ---- who may upload --------------------------------------------------------------------
@@ -151,7 +122,7 @@ void frmPellix::OnTandrelEventP2PAutoGetAccessRecord(int index, int ChannelNo, i
     if (!fromRegisteredTerminal(index))
         return;
     const QString card = evh::AccessCardText(CardID);
-    setEventText(QStringLiteral("txtCard"), card);
+    m_w.txtCard->setText(card);
     showRowResult(index, evh::AccessRecordText(ChannelNo, card, DateTime, CardST, RecordNo));
     storeAndAcknowledge(index, RecordIndex);
 }
@@ -165,7 +136,7 @@ void frmPellix::OnTandrelEventP2PAutoGetPosRecord(int index, int ChannelNo, int 
         return;
     Q_UNUSED(OperateID);
     Q_UNUSED(RecordNo);
-    setEventText(QStringLiteral("txtCard"), evh::UnsignedCardText(CardID));
+    m_w.txtCard->setText(evh::UnsignedCardText(CardID));
     showRowResult(index, evh::PosRecordText(ChannelNo, CardID, DateTime, CardST, Account, PosPay,
                                             PosNo));
     storeAndAcknowledge(index, RecordIndex);
@@ -182,7 +153,7 @@ void frmPellix::OnTandrelEventP2PAutoGetPosTimesRecord(int index, int ChannelNo,
     Q_UNUSED(PosNo);
     Q_UNUSED(OperateID);
     Q_UNUSED(RecordNo);
-    setEventText(QStringLiteral("txtCard"), evh::UnsignedCardText(CardID));
+    m_w.txtCard->setText(evh::UnsignedCardText(CardID));
     showRowResult(index, evh::PosTimesRecordText(ChannelNo, CardID, DateTime, CardST, DateTimeE,
                                                  PosTimesPay));
     storeAndAcknowledge(index, RecordIndex);

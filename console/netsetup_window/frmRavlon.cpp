@@ -122,7 +122,13 @@ void frmRavlon::buildLayout()
     setWindowFlags(Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint
                    | Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint);
     setFixedSize(7815 / kTwips, 9750 / kTwips);
+    buildDeviceList();
+    buildNetCardBar();
+    buildSheetAndButtons();
+}
 
+void frmRavlon::buildDeviceList()
+{
     VSGridDEV = new FlexGrid(this);
     VSGridDEV->setObjectName(QStringLiteral("VSGridDEV"));
     VSGridDEV->setGeometry(twips(0, 0, 7788, 6612));
@@ -146,7 +152,10 @@ void frmRavlon::buildLayout()
         VSGridDEV->setColWidthTwips(c, columns[c].second);
     }
     VSGridDEV->setColDataType(colSameSegment, FlexGrid::DataType::Boolean);
+}
 
+void frmRavlon::buildNetCardBar()
+{
     Label2 = new QLabel(this);
     Label2->setObjectName(QStringLiteral("Label2"));
     Label2->setGeometry(twips(0, 6696, 7812, 552));
@@ -182,7 +191,10 @@ void frmRavlon::buildLayout()
     chkHaveRT->setAutoFillBackground(true);
     chkHaveRT->setPalette(orange);
     chkHaveRT->setChecked(false);
+}
 
+void frmRavlon::buildSheetAndButtons()
+{
     vsgDEV = new FlexGrid(this);
     vsgDEV->setObjectName(QStringLiteral("vsgDEV"));
     vsgDEV->setGeometry(twips(36, 7260, 5532, 2208));

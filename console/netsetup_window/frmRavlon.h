@@ -146,6 +146,9 @@ protected:
 
 private:
     void buildLayout();
+    void buildDeviceList();
+    void buildNetCardBar();
+    void buildSheetAndButtons();
     void connectEvents();
 
     // Handlers.

@@ -15,6 +15,8 @@
 // records every box shown.
 
 #include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
 #include <QDir>
 #include <QPointer>
 #include <QSqlQuery>
@@ -25,6 +27,7 @@
 #include <memory>
 #include <vector>
 
+#include "console/analysis_window/frmDataAnalyse.h"
 #include "console/main_window/frmPellix.h"
 #include "console/store/modADO.h"
 #include "console/widgets/FlexGrid.h"
@@ -115,7 +118,7 @@ public:
     }
 
     frmPellix &window() { return *win; }
-    FlexGrid &grid() { return *win->VSGridDEV; }
+    FlexGrid &grid() { return *find<FlexGrid>(QStringLiteral("VSGridDEV")); }
     uTandrel *ctl(int row) { return win->tandrel(row); }
     FakeTerminal &term(int row) { return *terms.at(size_t(row - 1)); }
     QString cell(int row, int col) { return grid().textMatrix(row, col); }
@@ -124,15 +127,36 @@ public:
     template <typename T = QWidget>
     T *find(const QString &name) { return win->findChild<T *>(name); }
 
-    // Clicks a button of the window by objectName; false when there is none.
-    bool click(const QString &name)
+    // The analysis window the main window opened: the one open, nullptr when none (or,
+    // wrongly, more than one) is.
+    static frmDataAnalyse *analysisWindow()
     {
-        auto *b = find<QAbstractButton>(name);
-        if (!b)
+        frmDataAnalyse *found = nullptr;
+        for (QWidget *w : QApplication::topLevelWidgets()) {
+            if (auto *a = qobject_cast<frmDataAnalyse *>(w)) {
+                if (found)
+                    return nullptr;
+                found = a;
+            }
+        }
+        return found;
+    }
+
+    // Runs a menu command of the window by objectName; false when there is none.
+    bool trigger(const QString &name) { return act(name, &QAction::trigger); }
+
+    template <typename T>
+    bool act(const QString &name, void (T::*how)())
+    {
+        T *o = find<T>(name);
+        if (!o)
             return false;
-        b->click();
+        (o->*how)();
         return true;
     }
+
+    // Clicks a button of the window by objectName; false when there is none.
+    bool click(const QString &name) { return act(name, &QAbstractButton::click); }
 
     // Ticks exactly the given rows.
     void tick(const QList<int> &rows)

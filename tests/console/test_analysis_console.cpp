@@ -9,7 +9,7 @@
 #include <QPushButton>
 
 #include "console/store/RecordAnalysis.h"
-#include "console/store/frmDataAnalyse.h"
+#include "console/analysis_window/frmDataAnalyse.h"
 #include "tests/console/ConsoleRig.h"
 #include "tests/console/test_analysis_support.h"
 
@@ -41,7 +41,7 @@ void TestAnalysisConsole::uploadedRecordsAnalysedAndExported()
     QVERIFY(upload(rig, p));
 
     QVERIFY(rig.click(QStringLiteral("cmdDataAnalyse")));
-    QPointer<frmDataAnalyse> a = rig.window().analyseWindow();
+    QPointer<frmDataAnalyse> a = ConsoleRig::analysisWindow();
     QVERIFY(a);
     QVERIFY(QTest::qWaitForWindowActive(a));
     QTRY_COMPARE(a->windowTitle(), QStringLiteral("记录总数：2"));
@@ -80,7 +80,7 @@ void TestAnalysisConsole::uploadedRecordsAnalysedAndExported()
     a->cmdCls->click();
     QTRY_VERIFY(!a);
     QVERIFY(rig.click(QStringLiteral("cmdDataAnalyse")));
-    a = rig.window().analyseWindow();
+    a = ConsoleRig::analysisWindow();
     QVERIFY(a);
     QVERIFY(QTest::qWaitForWindowActive(a));
     QTRY_COMPARE(a->windowTitle(), QStringLiteral("记录总数：0"));

@@ -18,7 +18,7 @@
 #include <memory>
 
 #include "console/store/RecordAnalysis.h"
-#include "console/store/frmDataAnalyse.h"
+#include "console/analysis_window/frmDataAnalyse.h"
 #include "console/store/modADO.h"
 #include "console/widgets/MessageBoxes.h"
 #include "tests/console/test_analysis_support.h"

@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QTabWidget>
 
 #include "console/main_window/BlacklistPanel.h"
 #include "console/main_window/CardPanel.h"
@@ -454,8 +455,8 @@ void TestCards::hiddenPanelsStayHidden()
     rig.window().show();
     QVERIFY(QTest::qWaitForWindowExposed(&rig.window()));
     // Show the standard page: its own buttons are visible, the hidden panels are not.
-    rig.window().SSTabCtrl->setCurrentIndex(3);
-    rig.window().Tab3->setCurrentWidget(rig.window().cardPanel);
+    rig.find<QTabWidget>("SSTabCtrl")->setCurrentIndex(3);
+    rig.find<QTabWidget>("Tab3")->setCurrentWidget(rig.find<CardPanel>("CardPanel"));
     QVERIFY(rig.find<QWidget>("cmdAddCardToAllChannel")->isVisible());
     QVERIFY(rig.find<QWidget>("cmdAddCardName")->isVisible());
     for (const char *name : {"Frame5", "cmdCardAdd", "txtChannel", "lstTimes", "labTimes",
@@ -527,9 +528,9 @@ void TestCards::blockRead()
     }
 
     // The blue cell is as empty as the others: a first click clears it, a second ticks it.
-    rig.window().OnVSFlexGrid1Click();
+    rig.find<BlacklistPanel>("BlacklistPanel")->OnVSFlexGrid1Click();
     QCOMPARE(grid->textMatrix(row, col), QStringLiteral("False"));
-    rig.window().OnVSFlexGrid1Click();
+    rig.find<BlacklistPanel>("BlacklistPanel")->OnVSFlexGrid1Click();
     QCOMPARE(grid->textMatrix(row, col), QStringLiteral("True"));
     QCOMPARE(grid->cellBackColor(row, col), kColorBlue);
 }

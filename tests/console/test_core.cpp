@@ -13,7 +13,7 @@
 #include <QTabWidget>
 
 #include "console/netsetup_window/frmRavlon.h"
-#include "console/store/frmDataAnalyse.h"
+#include "console/analysis_window/frmDataAnalyse.h"
 #include "console/widgets/Inputs.h"
 #include "tests/console/ConsoleRig.h"
 #include "tests/console/NetsetupTestSupport.h"
@@ -201,7 +201,7 @@ void TestCore::activationRebuildsRowsAndResetsInputs()
     rig.grid().setTextMatrix(1, frmPellix::colTestStart, QStringLiteral("2026-01-01 00:00:00"));
     rig.grid().setRowData(1, 42);
     rig.ctl(1)->setTimerTag(QStringLiteral("DEVP2P_GetCardAtAllChannel|1"));
-    rig.window().mebTimesOne->setText(QStringLiteral("08:00～17:30"));
+    rig.find<QLineEdit>(QStringLiteral("mebTimesOne"))->setText(QStringLiteral("08:00～17:30"));
     name->setText(QStringLiteral("changed"));
     uTandrel *before = rig.ctl(1);
     const int port = before->sockLocalPort().toInt();
@@ -219,7 +219,7 @@ void TestCore::activationRebuildsRowsAndResetsInputs()
     // A new element, bound afresh to the same port, with an empty tag.
     QCOMPARE(rig.ctl(1)->sockLocalPort().toInt(), port);
     QCOMPARE(rig.ctl(1)->TimerTag(), QString());
-    QCOMPARE(rig.window().mebTimesOne->text(), QStringLiteral("00:00～23:59"));
+    QCOMPARE(rig.find<QLineEdit>(QStringLiteral("mebTimesOne"))->text(), QStringLiteral("00:00～23:59"));
     QCOMPARE(name->text(), QStringLiteral("  智能IC卡ARM刷卡机"));
 }
 
@@ -329,7 +329,7 @@ void TestCore::deleteAllDevices()
     ConsoleRig rig(2);
     rig.grid().setTextMatrix(1, frmPellix::colMessage, QStringLiteral("kept"));
     rig.boxes.answerNext(ok);
-    rig.window().menuDelALLDEV->trigger();
+    QVERIFY(rig.trigger(QStringLiteral("menuDelALLDEV")));
 
     QCOMPARE(rig.boxes.count(), 1);
     const auto box = rig.boxes.last();
@@ -364,7 +364,7 @@ void TestCore::deleteCurrentDevice()
 
     rig.grid().setRow(1);
     rig.boxes.answerNext(false);
-    rig.window().menuDelDEV->trigger();
+    QVERIFY(rig.trigger(QStringLiteral("menuDelDEV")));
     QCOMPARE(rig.boxes.last().text, QStringLiteral("此操作将删除设备：\r\nMAC＝") + ConsoleRig::macFor(1)
                                         + QStringLiteral("\r\n是否要继续操作？"));
     QCOMPARE(deviceRows(), 3);
@@ -372,7 +372,7 @@ void TestCore::deleteCurrentDevice()
 
     rig.grid().setRow(1);
     rig.boxes.answerNext(true);
-    rig.window().menuDelDEV->trigger();
+    QVERIFY(rig.trigger(QStringLiteral("menuDelDEV")));
     QCOMPARE(deviceRows(), 1);
     QCOMPARE(rig.grid().rows(), 2);
     QCOMPARE(rig.window().tandrelCount(), 2);
@@ -384,7 +384,7 @@ void TestCore::deleteCurrentDeviceWithoutRow()
 {
     ConsoleRig rig(1);
     rig.grid().setCurrentCell(-1, -1);
-    rig.window().menuDelDEV->trigger();
+    QVERIFY(rig.trigger(QStringLiteral("menuDelDEV")));
     QCOMPARE(rig.boxes.count(), 1);
     QCOMPARE(rig.boxes.last().text, QStringLiteral(" 请首先在网格中选中要删除的设备。"));
     QCOMPARE(rig.boxes.last().okCancel, false);
@@ -396,14 +396,14 @@ void TestCore::analysisWindowOpensBesideTheMainWindow()
 {
     ConsoleRig rig(1);
     QVERIFY(rig.click(QStringLiteral("cmdDataAnalyse")));
-    QPointer<frmDataAnalyse> a = rig.window().analyseWindow();
+    QPointer<frmDataAnalyse> a = ConsoleRig::analysisWindow();
     QVERIFY(a);
     QVERIFY(a->isVisible());
     QVERIFY(!a->isModal());
     QVERIFY(rig.win);
     // A second click brings up the same window.
     QVERIFY(rig.click(QStringLiteral("cmdDataAnalyse")));
-    QCOMPARE(rig.window().analyseWindow(), a.data());
+    QCOMPARE(ConsoleRig::analysisWindow(), a.data());
     a->close();
     flushDeletes();
     QVERIFY(!a);
@@ -414,7 +414,7 @@ void TestCore::searchMenuSwapsWindows()
     keepSetupWindowOnLoopback(frmRavlon::defaultOptions());
     ConsoleRig rig(2);
     const int port1 = rig.ctl(1)->sockLocalPort().toInt();
-    rig.window().menuSearchDEV->trigger();
+    QVERIFY(rig.trigger(QStringLiteral("menuSearchDEV")));
     flushDeletes();
     QVERIFY(!rig.win); // unloaded
     const QList<frmRavlon *> setup = topLevel<frmRavlon>();
@@ -438,10 +438,12 @@ void TestCore::searchMenuSwapsWindows()
     frmPellix *main = mains.at(0);
     rig.win = main; // the rig deletes it at the end
     QVERIFY(main->isVisible());
-    QCOMPARE(main->VSGridDEV->rows(), 4);
+    auto *mainGrid = main->findChild<FlexGrid *>(QStringLiteral("VSGridDEV"));
+    QVERIFY(mainGrid);
+    QCOMPARE(mainGrid->rows(), 4);
     QCOMPARE(main->tandrelCount(), 4);
     QCOMPARE(main->tandrel(1)->sockLocalPort().toInt(), port1);
-    QCOMPARE(main->VSGridDEV->textMatrix(3, frmPellix::colMAC), ConsoleRig::macFor(3));
+    QCOMPARE(mainGrid->textMatrix(3, frmPellix::colMAC), ConsoleRig::macFor(3));
 }
 
 void TestCore::comingBackFromAnotherWindowActivates()
@@ -465,11 +467,11 @@ void TestCore::comingBackFromAnotherWindowActivates()
 
     // Back from the analysis window: the grid is rebuilt.
     QVERIFY(rig.click(QStringLiteral("cmdDataAnalyse")));
-    QVERIFY(QTest::qWaitForWindowActive(rig.window().analyseWindow()));
+    QVERIFY(QTest::qWaitForWindowActive(ConsoleRig::analysisWindow()));
     w.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&w));
     QCOMPARE(rig.cell(1, frmPellix::colMessage), QString());
-    delete rig.window().analyseWindow();
+    delete ConsoleRig::analysisWindow();
 }
 
 void TestCore::windowKeepsItsWidthAndMinimumHeight()
@@ -493,8 +495,10 @@ void TestCore::windowKeepsItsWidthAndMinimumHeight()
     QCOMPARE(w.width(), width);
     QVERIFY(w.height() >= minHeight);
     // The tab control stays at the bottom and the grid takes the rest.
-    QVERIFY(w.SSTabCtrl->height() > 0);
-    QCOMPARE(w.SSTabCtrl->parentWidget(), w.VSGridDEV->parentWidget());
+    auto *tabs = rig.find<QTabWidget>(QStringLiteral("SSTabCtrl"));
+    QVERIFY(tabs);
+    QVERIFY(tabs->height() > 0);
+    QCOMPARE(tabs->parentWidget(), rig.grid().parentWidget());
 }
 
 QTEST_MAIN(TestCore)

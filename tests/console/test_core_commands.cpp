@@ -11,6 +11,7 @@
 #include <QSqlQuery>
 #include <QTimer>
 
+#include "console/main_window/DevicePanels.h"
 #include "console/widgets/SecretPresets.h"
 #include "console/widgets/Inputs.h"
 #include "tests/console/ConsoleRig.h"
@@ -109,9 +110,9 @@ void TestCoreCommands::buttonRoundTrip()
     if (!field.isEmpty())
         QVERIFY(inputs::setTextOf(rig.find(field), value));
     // "开" chosen must not change the relay's status byte.
-    rig.window().optWorkMode.at(0)->setChecked(button == QLatin1String("cmdSetRelay"));
+    rig.find<QRadioButton>(QStringLiteral("optWorkMode_0"))->setChecked(button == QLatin1String("cmdSetRelay"));
     if (button != QLatin1String("cmdSetRelay"))
-        rig.window().optWorkMode.at(2)->setChecked(true);
+        rig.find<QRadioButton>(QStringLiteral("optWorkMode_2"))->setChecked(true);
 
     QVERIFY(rig.click(button));
     for (int r = 1; r <= 2; ++r) {
@@ -172,7 +173,7 @@ void TestCoreCommands::argumentsComeFromTheirFields()
     for (const auto &f : fields)
         QVERIFY2(inputs::setTextOf(rig.find(QString::fromLatin1(f.first)), QString::fromUtf8(f.second)),
                  f.first);
-    rig.window().optWorkMode.at(1)->setChecked(true);
+    rig.find<QRadioButton>(QStringLiteral("optWorkMode_1"))->setChecked(true);
 
     QVERIFY(rig.click(button));
     QVERIFY(rig.term(1).waitForRequests(1));
@@ -189,16 +190,17 @@ void TestCoreCommands::passwordPresetsComeFromTheSettings()
         ini.setValue(QStringLiteral("Console/SuperPasswords"), QStringLiteral("135790,246801"));
     }
     frmPellix w(rig.settings);
-    QCOMPARE(w.cmbPassWord->count(), 2);
+    auto *presetBox = w.findChild<QComboBox *>(QStringLiteral("cmbPassWord"));
+    QCOMPARE(presetBox->count(), 2);
     // Listed by name only: a preset password is never shown.
-    QCOMPARE(w.cmbPassWord->itemText(0), QStringLiteral("预设密码1"));
-    QCOMPARE(w.cmbPassWord->itemText(1), QStringLiteral("预设密码2"));
+    QCOMPARE(presetBox->itemText(0), QStringLiteral("预设密码1"));
+    QCOMPARE(presetBox->itemText(1), QStringLiteral("预设密码2"));
     // The second preset is the initial choice, and its value is what is sent.
-    QCOMPARE(w.cmbPassWord->currentText(), QStringLiteral("预设密码2"));
-    QCOMPARE(secretpresets::chosen(w.cmbPassWord), QStringLiteral("246801"));
+    QCOMPARE(presetBox->currentText(), QStringLiteral("预设密码2"));
+    QCOMPARE(secretpresets::chosen(presetBox), QStringLiteral("246801"));
     // No setting: no preset and nothing typed in.
-    QCOMPARE(rig.window().cmbPassWord->count(), 0);
-    QCOMPARE(rig.window().cmbPassWord->currentText(), QString());
+    QCOMPARE(rig.find<QComboBox>(QStringLiteral("cmbPassWord"))->count(), 0);
+    QCOMPARE(rig.find<QComboBox>(QStringLiteral("cmbPassWord"))->currentText(), QString());
 }
 
 void TestCoreCommands::onlyTickedRowsInRowOrder()
@@ -246,14 +248,16 @@ void TestCoreCommands::setTimeText()
     QFETCH(int, option);
     QFETCH(QString, text);
     ConsoleRig rig(0);
-    rig.window().optSetTimeNow.at(option)->setChecked(true);
-    QCOMPARE(rig.window().setTimeText(QDateTime(QDate(2024, 3, 5), QTime(7, 8, 9))), text);
+    rig.find<QRadioButton>(QStringLiteral("optSetTimeNow_%1").arg(option))->setChecked(true);
+    auto *page = rig.find<TimePanel>(QStringLiteral("pageTime"));
+    QVERIFY(page);
+    QCOMPARE(page->setTimeText(QDateTime(QDate(2024, 3, 5), QTime(7, 8, 9))), text);
 }
 
 void TestCoreCommands::setTimeSendsTheChosenTestTime()
 {
     ConsoleRig rig(2);
-    rig.window().optSetTimeNow.at(1)->setChecked(true);
+    rig.find<QRadioButton>(QStringLiteral("optSetTimeNow_1"))->setChecked(true);
     const QDate today = QDate::currentDate();
     QVERIFY(rig.click(QStringLiteral("cmdSetTime")));
     QByteArray want;
@@ -321,13 +325,13 @@ void TestCoreCommands::refusedRowShowsTheFailureAndNextRowIsServed()
     QVERIFY(rig.cell(1, frmPellix::colMessage).startsWith(QStringLiteral("操作失败：参数")));
     QCOMPARE(rig.fore(1, frmPellix::colMessage), kColorRed);
     QCOMPARE(rig.cell(2, frmPellix::colMessage), QStringLiteral("操作执行中..."));
-    QVERIFY(rig.window().txtMsg->text().startsWith(QStringLiteral("第1行设备：")));
+    QVERIFY(rig.find<QLineEdit>(QStringLiteral("txtMsg"))->text().startsWith(QStringLiteral("第1行设备：")));
     QVERIFY(rig.term(2).waitForRequests(1));
 
     // A password the method cannot carry is refused before any row is marked.
     rig.term(2).clear();
     rig.grid().setTextMatrix(2, frmPellix::colMessage, QStringLiteral("earlier"));
-    rig.window().cmbPassWord->setEditText(QStringLiteral("12345G"));
+    rig.find<QComboBox>(QStringLiteral("cmbPassWord"))->setEditText(QStringLiteral("12345G"));
     QVERIFY(rig.click(QStringLiteral("cmdSetPassWord")));
     QVERIFY(rig.term(2).noMoreThan(0));
     QCOMPARE(rig.cell(2, frmPellix::colMessage), QStringLiteral("earlier"));
@@ -354,7 +358,7 @@ void TestCoreCommands::passwordBoxRefusedBeforeAnyRow()
     QFETCH(QString, button);
     QFETCH(QString, text);
     ConsoleRig rig(2);
-    QComboBox *box = rig.window().cmbPassWord;
+    QComboBox *box = rig.find<QComboBox>(QStringLiteral("cmbPassWord"));
     QCOMPARE(box->currentText(), QString());
     if (!text.isEmpty())
         box->setEditText(text);
@@ -451,15 +455,17 @@ void TestCoreCommands::numberFieldsTakeWhatTheirArgumentCarries()
 void TestCoreCommands::relayTestTimerSendsRelayCommand()
 {
     ConsoleRig rig(1);
-    rig.window().tmTestJD->setInterval(30);
-    QVERIFY(!rig.window().tmTestJD->isActive());
+    auto *timer = rig.find<QTimer>(QStringLiteral("tmTestJD"));
+    QVERIFY(timer);
+    timer->setInterval(30);
+    QVERIFY(!timer->isActive());
     QVERIFY(rig.click(QStringLiteral("cmdRestJD")));
-    QVERIFY(rig.window().tmTestJD->isActive());
-    QCOMPARE(rig.window().cmdRestJD->text(), QStringLiteral("连续测试继电器开闭"));
+    QVERIFY(timer->isActive());
+    QCOMPARE(rig.find<QPushButton>(QStringLiteral("cmdRestJD"))->text(), QStringLiteral("连续测试继电器开闭"));
     QVERIFY(rig.term(1).waitForRequests(2));
     QCOMPARE(rig.term(1).requests().at(1).code, 0x42);
     QVERIFY(rig.click(QStringLiteral("cmdRestJD")));
-    QVERIFY(!rig.window().tmTestJD->isActive());
+    QVERIFY(!timer->isActive());
 
     // Running with no row ticked: ticks send nothing.
     rig.tick({});
@@ -470,9 +476,9 @@ void TestCoreCommands::relayTestTimerSendsRelayCommand()
 
     // A field it cannot send stops the test with one box.
     rig.tick({1});
-    rig.window().txtJD->setText(QStringLiteral("x"));
+    rig.find<QLineEdit>(QStringLiteral("txtJD"))->setText(QStringLiteral("x"));
     QVERIFY(rig.click(QStringLiteral("cmdRestJD")));
-    QTRY_VERIFY(!rig.window().tmTestJD->isActive());
+    QTRY_VERIFY(!timer->isActive());
     QTest::qWait(100);
     QCOMPARE(rig.boxes.count(), 1);
     QVERIFY(rig.term(1).noMoreThan(0));

@@ -33,14 +33,15 @@ void TestCoreLayout::maximiseBecomesTallNormalWindow()
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
     QCOMPARE(w.height(), 10110 / 15);
-    const int gridBefore = w.VSGridDEV->height();
+    FlexGrid &grid = rig.grid();
+    const int gridBefore = grid.height();
     w.showMaximized();
     QTRY_VERIFY(!(w.windowState() & Qt::WindowMaximized));
     QCOMPARE(w.width(), 15600 / 15);
     // 800 less the 500 twips gap, at the top of the screen.
     QTRY_COMPARE(w.height(), 800 - 500 / 15);
     QCOMPARE(w.y(), avail.top());
-    QTRY_COMPARE(w.VSGridDEV->height() - gridBefore, w.height() - 10110 / 15);
+    QTRY_COMPARE(grid.height() - gridBefore, w.height() - 10110 / 15);
 }
 
 void TestCoreLayout::applicationFontDrawsTheWindowsTexts()

@@ -190,7 +190,7 @@ void TestCoreResults::message()
 
 void TestCoreResults::timeRangeFillsTheMaskedBox()
 {
-    QLineEdit *meb = rig->window().mebTimesOne;
+    QLineEdit *meb = rig->find<QLineEdit>(QStringLiteral("mebTimesOne"));
     emit rig->ctl(1)->EventP2PGetTimesAtChannelNo(1, 2, QStringLiteral("08:00~17:30"));
     QCOMPARE(rig->cell(1, frmPellix::colMessage), QStringLiteral("1 2 08:00~17:30"));
     QCOMPARE(meb->text(), QStringLiteral("08:00～17:30"));

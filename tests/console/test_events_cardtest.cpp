@@ -4,9 +4,11 @@
 #include <QtTest>
 
 #include <QListWidget>
+#include <QMouseEvent>
 #include <QTabWidget>
 #include <QTimer>
 
+#include "console/main_window/BlacklistPanel.h"
 #include "tests/console/test_events_support.h"
 #include "platform/UdpSocket.h"
 
@@ -383,14 +385,15 @@ void TestEventsCardtest::bitGridFillAndRead()
     QFETCH(QList<int>, set);
     ConsoleRig rig(1);
     auto *g = rig.find<FlexGrid>(QStringLiteral("VSFlexGrid1"));
-    QVERIFY(g);
+    auto *blacklist = rig.find<BlacklistPanel>(QStringLiteral("BlacklistPanel"));
+    QVERIFY(g && blacklist);
     if (!block.isEmpty())
-        rig.window().fillBitGrid(block);
+        blacklist->fillBitGrid(block);
     for (int r = 1; r <= 8; ++r)
         for (int c = 1; c <= 8; ++c)
             QCOMPARE(g->textMatrix(r, c), set.contains((r - 1) * 8 + c - 1) ? QStringLiteral("True")
                                                                              : QStringLiteral("False"));
-    QCOMPARE(rig.window().bitGridBlockText(),
+    QCOMPARE(blacklist->bitGridBlockText(),
              block.isEmpty() ? QStringLiteral("0000000000000000") : block.toUpper());
 }
 
@@ -398,21 +401,27 @@ void TestEventsCardtest::bitGridClickAndPointer()
 {
     ConsoleRig rig(1);
     auto *g = rig.find<FlexGrid>(QStringLiteral("VSFlexGrid1"));
-    QVERIFY(g);
+    auto *blacklist = rig.find<BlacklistPanel>(QStringLiteral("BlacklistPanel"));
+    QVERIFY(g && blacklist);
     g->setRow(2);
     g->setCol(8);
-    rig.window().OnVSFlexGrid1Click();
-    QCOMPARE(rig.window().bitGridBlockText(), QStringLiteral("0080000000000000"));
-    rig.window().OnVSFlexGrid1Click();
-    QCOMPARE(rig.window().bitGridBlockText(), QStringLiteral("0000000000000000"));
+    blacklist->OnVSFlexGrid1Click();
+    QCOMPARE(blacklist->bitGridBlockText(), QStringLiteral("0080000000000000"));
+    blacklist->OnVSFlexGrid1Click();
+    QCOMPARE(blacklist->bitGridBlockText(), QStringLiteral("0000000000000000"));
 
     setText(rig, QStringLiteral("txtBlocks"), QStringLiteral("19"));
-    rig.window().OnTab3MouseMove();
+    // The pointer over Tab3's own surface.
+    auto *tab3 = rig.find<QTabWidget>(QStringLiteral("Tab3"));
+    QVERIFY(tab3);
+    QMouseEvent move(QEvent::MouseMove, QPointF(1, 1), tab3->mapToGlobal(QPointF(1, 1)),
+                     Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(tab3, &move);
     QCOMPARE(widgetText(rig, QStringLiteral("labCardID")), QStringLiteral("卡号：请选择黑名单卡号。"));
     rig.window().show();
     QVERIFY(QTest::qWaitForWindowExposed(&rig.window()));
     // Bring the grid's page to the front.
-    for (QTabWidget *tab : {rig.window().SSTabCtrl, rig.window().Tab3})
+    for (QTabWidget *tab : {rig.find<QTabWidget>(QStringLiteral("SSTabCtrl")), tab3})
         for (int i = 0; tab && i < tab->count(); ++i)
             if (tab->widget(i)->isAncestorOf(g))
                 tab->setCurrentIndex(i);
@@ -424,16 +433,17 @@ void TestEventsCardtest::bitGridClickAndPointer()
     // A real click on bit cell (3, 5) ticks exactly that bit; a second click clears it.
     const QRect c35 = g->visualRect(g->model()->index(3 - g->fixedRows(), 5 - g->fixedCols()));
     QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, c35.center());
-    QCOMPARE(rig.window().bitGridBlockText(), QStringLiteral("0000100000000000"));
+    QCOMPARE(blacklist->bitGridBlockText(), QStringLiteral("0000100000000000"));
     QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, c35.center() + QPoint(0, 1));
-    QCOMPARE(rig.window().bitGridBlockText(), QStringLiteral("0000000000000000"));
+    QCOMPARE(blacklist->bitGridBlockText(), QStringLiteral("0000000000000000"));
 }
 
 void TestEventsCardtest::relayTestTimer()
 {
     ConsoleRig rig(2);
     rig.tick({2});
-    QTimer *t = rig.window().tmTestJD;
+    auto *t = rig.find<QTimer>(QStringLiteral("tmTestJD"));
+    QVERIFY(t);
     QCOMPARE(t->interval(), 2000);
     QVERIFY(!t->isActive());
     t->setInterval(50); // the test's clock runs faster

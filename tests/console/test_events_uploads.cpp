@@ -112,7 +112,7 @@ void TestEventsUploads::recordNotStoredIsNotAcknowledged()
     // The row shows the record, marked red; the terminal keeps it to send again.
     QVERIFY(rig.cell(1, frmPellix::colMessage).startsWith(QStringLiteral("1 1234 ")));
     QCOMPARE(rig.fore(1, frmPellix::colMessage), kColorRed);
-    QVERIFY(rig.window().txtMsg->text().contains(QStringLiteral("未确认")));
+    QVERIFY(rig.find<QLineEdit>(QStringLiteral("txtMsg"))->text().contains(QStringLiteral("未确认")));
     QVERIFY(rig.term(1).noMoreThan(0, 200));
     if (!closeDb)
         QCOMPARE(storedFrames(), QStringList{});
@@ -369,7 +369,7 @@ void TestEventsUploads::refusedFrameFailsAloneInItsGroup()
     QVERIFY(rig.term(1).noMoreThan(0));
     QCOMPARE(rig.fore(1, frmPellix::colMessage), kColorRed);
     QCOMPARE(rig.fore(2, frmPellix::colMessage), kColorBlue);
-    QVERIFY(rig.window().txtMsg->text().startsWith(QStringLiteral("第1行设备：记录保存失败，未确认")));
+    QVERIFY(rig.find<QLineEdit>(QStringLiteral("txtMsg"))->text().startsWith(QStringLiteral("第1行设备：记录保存失败，未确认")));
     QCOMPARE(storedFrames(), QStringList{good});
 }
 
@@ -393,7 +393,7 @@ void TestEventsUploads::groupThatDoesNotCommitIsNotAcknowledged()
 
         QTRY_COMPARE(rig.fore(2, frmPellix::colMessage), kColorRed);
         QCOMPARE(rig.fore(1, frmPellix::colMessage), kColorRed);
-        QVERIFY(rig.window().txtMsg->text().contains(QStringLiteral("记录保存失败，未确认")));
+        QVERIFY(rig.find<QLineEdit>(QStringLiteral("txtMsg"))->text().contains(QStringLiteral("记录保存失败，未确认")));
         QVERIFY(rig.term(1).noMoreThan(0));
         QVERIFY(rig.term(2).noMoreThan(0, 0));
         hold.finish();
@@ -447,7 +447,7 @@ void TestEventsUploads::heartBeatAlwaysAnswered()
     QCOMPARE(rig.cell(1, frmPellix::colOnline), QStringLiteral("在线"));
     QCOMPARE(rig.fore(1, frmPellix::colOnline), kColorBlue);
     QCOMPARE(rig.cell(1, frmPellix::colMessage), QStringLiteral("keep"));
-    QCOMPARE(rig.window().txtMsg->text(), QStringLiteral("<--2026-03-05 08:09:10 1-2"));
+    QCOMPARE(rig.find<QLineEdit>(QStringLiteral("txtMsg"))->text(), QStringLiteral("<--2026-03-05 08:09:10 1-2"));
     QCOMPARE(storedFrames(), QStringList{});
 }
 
@@ -460,7 +460,7 @@ void TestEventsUploads::statusReportShownAndAcknowledgedByControl()
     QCOMPARE(rig.cell(1, frmPellix::colMessage), QStringLiteral("keep"));
     QCOMPARE(rig.fore(1, frmPellix::colMessage), kColorBlue);
     QCOMPARE(rig.fore(1, frmPellix::colTestStart), kColorBlue);
-    QCOMPARE(rig.window().txtMsg->text(), QStringLiteral("1 - 2 - 3 - 4  2026-03-05 08:09:10"));
+    QCOMPARE(rig.find<QLineEdit>(QStringLiteral("txtMsg"))->text(), QStringLiteral("1 - 2 - 3 - 4  2026-03-05 08:09:10"));
     // Only the control's own acknowledgement goes out.
     QVERIFY(rig.term(1).waitForRequests(1));
     QVERIFY(rig.term(1).noMoreThan(1));

@@ -207,7 +207,7 @@ void TestProgramStop::stopWhileTheSetupWindowIsOpen()
     // and closing the set-up window with it brings no main window back.
     keepSetupWindowOnLoopback(frmRavlon::defaultOptions());
     ConsoleRig rig(1);
-    rig.window().menuSearchDEV->trigger();
+    QVERIFY(rig.trigger(QStringLiteral("menuSearchDEV")));
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QVERIFY(!rig.win);
     frmPellix::closeProgram();

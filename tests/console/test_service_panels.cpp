@@ -152,7 +152,7 @@ void TestServicePanels::revealForcedClear()
     QVERIFY(!chk->isHidden());
     QTest::mouseClick(lab, Qt::LeftButton);
     QVERIFY(!chk->isHidden());
-    QCOMPARE(rig.window().servicePanel->revealCount(), 11);
+    QCOMPARE(rig.find<ServicePanel>(QStringLiteral("ServicePanel"))->revealCount(), 11);
 }
 
 void TestServicePanels::deviceStatus_data()
@@ -387,7 +387,7 @@ void TestServicePanels::memoryCommands()
     QFETCH(QString, addressAfter);
     setFactory(true);
     ConsoleRig rig(1);
-    MemoryPanel *m = rig.window().memoryPanel;
+    MemoryPanel *m = rig.find<MemoryPanel>(QStringLiteral("MemoryPanel"));
     QVERIFY(m->isHidden()); // the tools stay hidden; their handlers work all the same
     QVERIFY(m->txtInitCode->text().isEmpty()); // the trigger is never shown
     m->txtInitCode->setText(init);
@@ -407,7 +407,7 @@ void TestServicePanels::flashReadAdvancesPerTerminal()
 {
     ConsoleRig rig(4);
     rig.tick({1, 2, 4});
-    MemoryPanel *m = rig.window().memoryPanel;
+    MemoryPanel *m = rig.find<MemoryPanel>(QStringLiteral("MemoryPanel"));
     m->txtInitCode->setText(QStringLiteral("1"));
     QVERIFY(rig.click(QStringLiteral("cmdGetFLASHData")));
     const int rows[3] = {1, 2, 4};
@@ -425,7 +425,7 @@ void TestServicePanels::memoryNothingTicked()
 {
     ConsoleRig rig(2);
     rig.tick({});
-    MemoryPanel *m = rig.window().memoryPanel;
+    MemoryPanel *m = rig.find<MemoryPanel>(QStringLiteral("MemoryPanel"));
     m->txtInitCode->setText(QStringLiteral("1"));
     QVERIFY(rig.click(QStringLiteral("cmdGetFLASHData")));
     QCOMPARE(m->txtFlashAddress->text(), QStringLiteral("0"));
@@ -460,7 +460,7 @@ void TestServicePanels::memoryRefusesBadFields()
     QFETCH(QString, framData);
     QFETCH(QString, boxMentions);
     ConsoleRig rig(1);
-    MemoryPanel *m = rig.window().memoryPanel;
+    MemoryPanel *m = rig.find<MemoryPanel>(QStringLiteral("MemoryPanel"));
     m->txtInitCode->setText(init);
     m->txtFlashAddress->setText(address);
     m->txtFRAMData->setText(framData);
@@ -503,7 +503,7 @@ void TestServicePanels::realtimeControlsExist()
 void TestServicePanels::channelBoxesRewriteAnswerText()
 {
     ConsoleRig rig(1);
-    RealtimePanel *p = rig.window().realtimePanel;
+    RealtimePanel *p = rig.find<RealtimePanel>(QStringLiteral("RealtimePanel"));
     auto lastLine = [p] { return p->txtRTAck->toPlainText().split(QLatin1Char('\n')).last(); };
 
     p->chkJDNo.at(2)->click(); // box 2 rewrites the text, its list unchanged
@@ -519,7 +519,7 @@ void TestServicePanels::channelBoxesRewriteAnswerText()
 void TestServicePanels::allowAndDeny()
 {
     ConsoleRig rig(1);
-    RealtimePanel *p = rig.window().realtimePanel;
+    RealtimePanel *p = rig.find<RealtimePanel>(QStringLiteral("RealtimePanel"));
     p->optRTAck.at(1)->click();
     QVERIFY(!p->chkJDNo.at(0)->isChecked());
     QVERIFY(!p->chkJDNo.at(1)->isChecked());
@@ -586,7 +586,7 @@ void TestServicePanels::autoParameters()
     QFETCH(bool, autoCardData);
     QFETCH(QByteArray, expected);
     ConsoleRig rig(2);
-    RealtimePanel *p = rig.window().realtimePanel;
+    RealtimePanel *p = rig.find<RealtimePanel>(QStringLiteral("RealtimePanel"));
     for (int i : untick)
         p->lstRecordBeSaved->item(i)->setCheckState(Qt::Unchecked);
     p->chkBWSelect->setChecked(whiteList);
@@ -607,7 +607,7 @@ void TestServicePanels::autoParameters()
 void TestServicePanels::autoParametersRefused()
 {
     ConsoleRig rig(1);
-    RealtimePanel *p = rig.window().realtimePanel;
+    RealtimePanel *p = rig.find<RealtimePanel>(QStringLiteral("RealtimePanel"));
     p->txtHeartBeat.at(1)->setText(QStringLiteral("ten"));
     QVERIFY(rig.click(QStringLiteral("cmdSetAutoParameter")));
     QCOMPARE(rig.boxes.count(), 1);
@@ -637,7 +637,7 @@ void TestServicePanels::displayMessage()
     QFETCH(int, rowSteps);
     QFETCH(QByteArray, flagsRowColInterval);
     ConsoleRig rig(1);
-    PublishPanel *p = rig.window().publishPanel;
+    PublishPanel *p = rig.find<PublishPanel>(QStringLiteral("PublishPanel"));
     for (int k = 0; k < 3; ++k)
         p->chkTCPMessage.at(k)->setChecked(boxes.at(k));
     QVERIFY(p->txtRow->isReadOnly());
@@ -659,7 +659,7 @@ void TestServicePanels::displayMessage()
 void TestServicePanels::displayRefusesBadField()
 {
     ConsoleRig rig(1);
-    PublishPanel *p = rig.window().publishPanel;
+    PublishPanel *p = rig.find<PublishPanel>(QStringLiteral("PublishPanel"));
     p->txtMessageInterval->setText(QStringLiteral("65536"));
     QVERIFY(rig.click(QStringLiteral("cmdDispalyInfor")));
     QCOMPARE(rig.boxes.count(), 1);
@@ -682,7 +682,7 @@ void TestServicePanels::nameText()
     QFETCH(int, option);
     QFETCH(QString, sample);
     ConsoleRig rig(1);
-    PublishPanel *p = rig.window().publishPanel;
+    PublishPanel *p = rig.find<PublishPanel>(QStringLiteral("PublishPanel"));
     if (option == 0) {
         // From another option back to the first, so the sample is put in by the click.
         p->optNameType.at(2)->click();

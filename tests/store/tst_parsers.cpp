@@ -78,6 +78,8 @@ class TestParsers : public QObject
 private slots:
     void parsers_data();
     void parsers();
+    void rewrittenDate_data();
+    void rewrittenDate();
 };
 
 void TestParsers::parsers_data()
@@ -268,6 +270,44 @@ void TestParsers::parsers()
         QCOMPARE(got, fields);
     else
         QCOMPARE(got.mid(0, fields.size()), fields);
+}
+
+void TestParsers::rewrittenDate_data()
+{
+    QTest::addColumn<QString>("frameText");
+    QTest::addColumn<QStringList>("fields"); // the record read back from the rewritten text
+
+    const QString posFrame = frame(QStringLiteral("0A"), kPosData);
+    const QString accessFrame = frame(QStringLiteral("04"), kAccessData);
+    QStringList pos = kPosFields, access = kAccessFields;
+    pos[3] = access[3] = QStringLiteral("2012-05-01 10:00:01");
+    // Blanks after the length field open the body; the parsers read the record after them.
+    const auto blanksInBody = [](const QString &f, int n) { return f.left(6) + QString(n, QLatin1Char(' ')) + f.mid(6); };
+
+    QTest::newRow("POS frame") << posFrame << pos;
+    QTest::newRow("POS frame, leading blanks") << "  " + posFrame << pos;
+    QTest::newRow("POS frame, blanks after the length field") << blanksInBody(posFrame, 3) << pos;
+    QTest::newRow("access frame, a blank after the length field") << blanksInBody(accessFrame, 1) << access;
+    QTest::newRow("POS frame, blanks everywhere") << " " + blanksInBody(posFrame, 2) + " " << pos;
+}
+
+// The date repair writes the new date where the parsers read the record's date, and
+// changes nothing else.
+void TestParsers::rewrittenDate()
+{
+    QFETCH(QString, frameText);
+    QFETCH(QStringList, fields);
+
+    const std::optional<QString> text = FrameTextWithDate(frameText, QDateTime(QDate(2012, 5, 1), QTime(10, 0, 1)));
+    QVERIFY(text.has_value());
+    StoredFrameDecode d;
+    QVERIFY(DecodeStoredFrame(*text, d));
+    QCOMPARE(d.kind == StoredFrameDecode::PosRecord ? fieldsOf(d.pos) : fieldsOf(d.access), fields);
+    QCOMPARE(text->size(), frameText.size());
+    int changed = 0;
+    for (qsizetype i = 0; i < text->size(); ++i)
+        changed += text->at(i) != frameText.at(i);
+    QVERIFY(changed <= 12);
 }
 
 QTEST_GUILESS_MAIN(TestParsers)

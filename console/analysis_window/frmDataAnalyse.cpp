@@ -1,0 +1,468 @@
+#include "console/analysis_window/frmDataAnalyse.h"
+
+#include <QApplication>
+#include <QWindow>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QDateEdit>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTabWidget>
+
+#include <exception>
+
+#include "console/widgets/Inputs.h"
+
+namespace {
+
+constexpr int kTwipsPerPixel = 15;
+
+QRect twips(int left, int top, int width, int height)
+{
+    return QRect(left / kTwipsPerPixel, top / kTwipsPerPixel, width / kTwipsPerPixel, height / kTwipsPerPixel);
+}
+
+template <class W>
+W *place(W *w, const char *name, const QRect &geometry)
+{
+    w->setObjectName(QLatin1String(name));
+    w->setGeometry(geometry);
+    return w;
+}
+
+QLabel *redLabel(QWidget *parent, const char *name, const QString &text, const QRect &geometry)
+{
+    auto *l = place(new QLabel(text, parent), name, geometry);
+    QPalette p = l->palette();
+    p.setColor(QPalette::WindowText, FlexGrid::vbColor(0x000000FF));
+    l->setPalette(p);
+    return l;
+}
+
+FlexGrid *layoutGrid(QWidget *parent, const char *name, const QRect &geometry, const QStringList &headers,
+                     const QString &label, const QList<int> &widths)
+{
+    auto *g = place(new FlexGrid(parent), name, geometry);
+    g->setFixedRows(1);
+    g->setFixedCols(1);
+    g->setCols(int(headers.size()));
+    g->setRows(2);
+    for (int c = 0; c < headers.size(); ++c)
+        g->setTextMatrix(0, c, headers[c]);
+    g->setTextMatrix(1, 0, label);
+    for (int c = 0; c < widths.size(); ++c)
+        g->setColWidthTwips(c, widths[c]);
+    return g;
+}
+
+FlexGrid *boundGrid(QWidget *parent, const char *name, const QRect &geometry)
+{
+    auto *g = place(new FlexGrid(parent), name, geometry);
+    g->setFixedRows(1);
+    g->setFixedCols(1);
+    g->setCols(1);
+    g->setRows(1);
+    return g;
+}
+
+const QStringList kPosHeaders = {"逻辑记录号", "通道号", "卡号", "消费时间", "消费状态",
+                                 "设备逻辑机号", "账户余额", "消费现金", "消费流水号", "系统保留"};
+const QStringList kAccessHeaders = {"逻辑记录号", "通道号", "卡号", "出入时间", "出入状态", "设备机号"};
+const QStringList kDataPosNames = {"UDPReceiveID", "MAC", "NodeID", "CardID", "DayTime", "Account",
+                                   "PosPay", "PosNo", "PosTimes", "RecordNo", "Status"};
+
+} // namespace
+
+frmDataAnalyse::frmDataAnalyse(const psettings::Settings &settings, QWidget *parent)
+    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
+      m_settings(settings)
+{
+    setObjectName(QStringLiteral("frmDataAnalyse"));
+    setWindowTitle(QStringLiteral("Pellix ActiveX DEMO v7"));
+    setFixedSize(13005 / kTwipsPerPixel, 8895 / kTwipsPerPixel);
+    buildLayout();
+    connect(qApp, &QGuiApplication::focusWindowChanged, this, [this] { onFocusWindowChanged(); });
+    guard([this] { OnFormLoad(); });
+}
+
+frmDataAnalyse::~frmDataAnalyse() = default;
+
+void frmDataAnalyse::guard(const std::function<void()> &f)
+{
+    try {
+        f();
+    } catch (const std::exception &e) {
+        txtDataEx->setPlainText(QString::fromLocal8Bit(e.what()));
+    } catch (...) {
+        txtDataEx->setPlainText(QStringLiteral("操作失败"));
+    }
+}
+
+namespace {
+
+// The two record-number checks share their tip.
+QString recordNoTip()
+{
+    return QStringLiteral("依据记录存储的物理备查号，检查是否漏采了数据或是记录物理号不连续．");
+}
+
+} // namespace
+
+void frmDataAnalyse::buildLayout()
+{
+    buildCheckBar();
+    buildFrameGrids();
+    buildRecordTabs();
+    buildExportBar();
+    wireHandlers();
+}
+
+void frmDataAnalyse::buildCheckBar()
+{
+    cmdCheckRecordNo = place(new QPushButton(QStringLiteral("Check [RecordNo] By MAC"), this), "cmdCheckRecordNo",
+                             twips(30, 0, 2295, 315));
+    cmdCheckRecordNo->setToolTip(recordNoTip());
+    cmdCheckAccount = place(new QPushButton(QStringLiteral("Check [PosNo,Account] By Card"), this),
+                            "cmdCheckAccount", twips(2550, 0, 2835, 315));
+    cmdCheckAccount->setToolTip(
+        QStringLiteral("依据账户余额、消费金额以及卡片消费流水号，检查账户消费是否平帐。"));
+
+    // Filled only by this window's handlers.
+    txtMAC = place(new QLineEdit(this), "txtMAC", twips(30, 330, 1395, 255));
+    txtMAC->setEnabled(false);
+    labErr = redLabel(this, "labErr", QStringLiteral("记录号错:0"), twips(1410, 330, 1365, 255));
+    txtCardID = place(new QLineEdit(this), "txtCardID", twips(2820, 330, 1395, 255));
+    txtCardID->setEnabled(false);
+    labErr1 = redLabel(this, "labErr1", QStringLiteral("记账错误: 0"), twips(5490, 0, 1365, 255));
+    labErr2 = redLabel(this, "labErr2", QStringLiteral("卡流水错: 0"), twips(5490, 300, 1365, 255));
+    labErr3 = redLabel(this, "labErr3", QStringLiteral("可疑记录:0"), twips(6900, 150, 1365, 255));
+
+    chkCls = place(new QCheckBox(QStringLiteral("分析前先清空历史"), this), "chkCls", twips(8370, 180, 1815, 195));
+    chkCls->setChecked(true);
+    chkStop = place(new QPushButton(QStringLiteral("停止计算"), this), "chkStop", twips(10380, 90, 1635, 405));
+    chkStop->setCheckable(true);
+    cmdCls = place(new QPushButton(QStringLiteral("清除数据"), this), "cmdCls", twips(12060, 90, 915, 375));
+}
+
+void frmDataAnalyse::buildFrameGrids()
+{
+    vsData = boundGrid(this, "vsData", twips(0, 750, 12945, 2055));
+    vsData->setToolTip(QStringLiteral("双击，获得卡号和MAC"));
+    vsData->setCols(4);
+    vsData->setTextMatrix(0, 1, QStringLiteral("autoID"));
+    vsData->setTextMatrix(0, 2, QStringLiteral("UDPData"));
+    vsData->setTextMatrix(0, 3, QStringLiteral("DateStamp"));
+    vsData->setColWidthTwips(0, 240);
+    vsData->setColWidthTwips(1, 900);
+    vsData->setColWidthTwips(2, 9300);
+    vsData->setColWidthTwips(3, 2200);
+
+    vsDatalayout1 = layoutGrid(this, "vsDatalayout1", twips(0, 2880, 12975, 555),
+                               {"", "报头", "长度", "ASCII报文", "校验", "报尾"}, QStringLiteral("UDPData"),
+                               {960, 675, 930, 9045, 645, 675});
+    vsDatalayout2 = layoutGrid(this, "vsDatalayout2", twips(0, 3450, 13005, 555),
+                               {"", "数据包明文", "数据包密文", "下次流加密因子"}, QStringLiteral("ASCII报文"),
+                               {960, 9000, 1500, 1500});
+    vsDatalayout3 = layoutGrid(this, "vsDatalayout3", twips(0, 4020, 12975, 555),
+                               {"", "MAC", "设备类型", "设备子类", "命令", "状态", " 数据"},
+                               QStringLiteral("数据包明文"), {960, 1185, 960, 960, 960, 960, 7005});
+    vsDatalayout4 = layoutGrid(this, "vsDatalayout4", twips(0, 4590, 12975, 555), {""}, QStringLiteral("数据"),
+                               {960});
+}
+
+void frmDataAnalyse::buildRecordTabs()
+{
+    SSTab1 = place(new QTabWidget(this), "SSTab1", twips(0, 5190, 13005, 2445));
+    auto *tab0 = new QWidget;
+    auto *tab1 = new QWidget;
+    SSTab1->addTab(tab0, QStringLiteral("记录"));
+    SSTab1->addTab(tab1, QStringLiteral("未记帐记录"));
+    // Places inside the pages: the tab strip takes the top of the control.
+    Command1 = place(new QPushButton(QStringLiteral("装载最后分析过的数据"), tab0), "Command1",
+                     twips(4050, 15, 2175, 300));
+    vsPos = boundGrid(tab0, "vsPos", twips(0, 330, 12840, 1695));
+    vsUnSureRecorded = boundGrid(tab1, "vsUnSureRecorded", twips(45, 30, 12840, 1995));
+    for (FlexGrid *g : {vsPos, vsUnSureRecorded}) {
+        g->setCols(1 + DataPosColumnCount);
+        for (int c = 1; c <= DataPosColumnCount; ++c)
+            g->setTextMatrix(0, c, kDataPosNames[c - 1]);
+        g->setColWidthTwips(0, 240);
+    }
+}
+
+void frmDataAnalyse::buildExportBar()
+{
+    txtDataEx = place(new QPlainTextEdit(this), "txtDataEx", twips(0, 7620, 12975, 525));
+    {
+        QPalette p = txtDataEx->palette();
+        p.setColor(QPalette::Base, QApplication::palette().color(QPalette::Button));
+        txtDataEx->setPalette(p);
+    }
+    cmdOutputF1 = place(new QPushButton(QStringLiteral("按照F1格式导出数据"), this), "cmdOutputF1",
+                        twips(120, 8310, 1935, 405));
+    vsPosF1 = place(new FlexGrid(this), "vsPosF1", twips(2130, 8250, 2535, 525));
+    vsPosF1->setFixedRows(0);
+    vsPosF1->setFixedCols(0);
+    vsPosF1->setCols(1);
+    vsPosF1->setRows(0);
+
+    DTPicker1[0] = place(inputs::makeDatePicker(QDate(2012, 1, 1), this), "DTPicker1_0",
+                         twips(6030, 8370, 1275, 315));
+    DTPicker1[1] = place(inputs::makeDatePicker(QDate(2012, 12, 31), this), "DTPicker1_1",
+                         twips(7470, 8370, 1275, 315));
+    chkAutoFIX = place(new QCheckBox(QStringLiteral("自动修正错误日期"), this), "chkAutoFIX",
+                       twips(8910, 8460, 1785, 195));
+    cmdCheckDayTime = place(new QPushButton(QStringLiteral("Check [DayTime] By MAC"), this), "cmdCheckDayTime",
+                            twips(10800, 8340, 2055, 405));
+    cmdCheckDayTime->setToolTip(recordNoTip());
+}
+
+void frmDataAnalyse::wireHandlers()
+{
+    auto on = [this](auto *sender, auto signal, void (frmDataAnalyse::*handler)()) {
+        connect(sender, signal, this, [this, handler] { guard([this, handler] { (this->*handler)(); }); });
+    };
+    on(vsData, &FlexGrid::rowColChange, &frmDataAnalyse::OnVsDataRowColChange);
+    on(vsData, &FlexGrid::gridClick, &frmDataAnalyse::OnVsDataClick);
+    on(vsData, &FlexGrid::gridDblClick, &frmDataAnalyse::OnVsDataDblClick);
+    on(vsDatalayout1, &FlexGrid::gridClick, &frmDataAnalyse::OnVsDatalayout1Click);
+    on(vsDatalayout2, &FlexGrid::gridClick, &frmDataAnalyse::OnVsDatalayout2Click);
+    on(vsDatalayout3, &FlexGrid::gridClick, &frmDataAnalyse::OnVsDatalayout3Click);
+    on(vsDatalayout4, &FlexGrid::gridClick, &frmDataAnalyse::OnVsDatalayout4Click);
+    on(vsPos, &FlexGrid::gridClick, &frmDataAnalyse::OnVsPosClick);
+    on(cmdCheckRecordNo, &QPushButton::clicked, &frmDataAnalyse::OnCmdCheckRecordNoClick);
+    on(cmdCheckAccount, &QPushButton::clicked, &frmDataAnalyse::OnCmdCheckAccountClick);
+    on(cmdCheckDayTime, &QPushButton::clicked, &frmDataAnalyse::OnCmdCheckDayTimeClick);
+    on(Command1, &QPushButton::clicked, &frmDataAnalyse::OnCommand1Click);
+    on(cmdCls, &QPushButton::clicked, &frmDataAnalyse::OnCmdClsClick);
+    on(cmdOutputF1, &QPushButton::clicked, &frmDataAnalyse::OnCmdOutputF1Click);
+}
+
+// ---- load, activation, closing -------------------------------------------------------
+
+void frmDataAnalyse::OnFormLoad()
+{
+    // Columns may be dragged to a new place by their headers; a header click sorts nothing.
+    vsPos->horizontalHeader()->setSectionsMovable(true);
+    vsPos->setSortingEnabled(false);
+}
+
+void frmDataAnalyse::onFocusWindowChanged()
+{
+    // Activated again only after another of the program's windows (not a message box or
+    // other dialog) had the focus.
+    QWidget *w = QApplication::activeWindow();
+    if (w && w != this && w->isWindow() && !w->inherits("QDialog") && w->windowType() == Qt::Window)
+        m_activatePending = true;
+}
+
+void frmDataAnalyse::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && isActiveWindow() && m_activatePending)
+        guard([this] { OnFormActivate(); });
+}
+
+void frmDataAnalyse::OnFormActivate()
+{
+    // Requerying under a running analysis would change the rows it walks; the next
+    // activation catches up.
+    if (m_analysing)
+        return;
+    m_activatePending = false;
+
+    QList<StoredFrameRow> rows;
+    QString error;
+    if (!ReadStoredFrames(&rows, &error)) {
+        rows.clear();
+        txtDataEx->setPlainText(QStringLiteral("读取记录失败：") + error);
+    }
+    bindStoredFrames(rows);
+    setWindowTitle(QStringLiteral("记录总数：") + QString::number(rows.size()));
+    setColourLinks();
+}
+
+void frmDataAnalyse::bindStoredFrames(const QList<StoredFrameRow> &rows)
+{
+    {
+        // Filling the grid is no move of the operator's; the current row ends on the header.
+        const QSignalBlocker block(vsData);
+        vsData->clearRows();
+        vsData->setCurrentCell(-1, -1);
+        vsData->setRows(int(rows.size()) + 1);
+        for (int i = 0; i < rows.size(); ++i) {
+            vsData->setTextMatrix(i + 1, 1, QString::number(rows[i].autoID));
+            vsData->setTextMatrix(i + 1, 2, rows[i].UDPData);
+            vsData->setTextMatrix(i + 1, 3, rows[i].DateStamp);
+        }
+    }
+    m_decodedRow = -1;
+    vsData->scrollToTop();
+}
+
+void frmDataAnalyse::setColourLinks()
+{
+    vsData->setCellBackColor(0, 2, FlexGrid::vbColor(0xC0C0FF));
+    vsDatalayout1->setCellBackColor(1, 0, FlexGrid::vbColor(0xC0C0FF));
+    vsDatalayout1->setCellBackColor(0, 3, FlexGrid::vbColor(0xFFFF));
+    vsDatalayout2->setCellBackColor(1, 0, FlexGrid::vbColor(0xFFFF));
+    vsDatalayout2->setCellBackColor(0, 1, FlexGrid::vbColor(0xFF00));
+    vsDatalayout3->setCellBackColor(1, 0, FlexGrid::vbColor(0xFF00));
+    vsDatalayout3->setCellBackColor(0, 6, FlexGrid::vbColor(0xFFFF80));
+    vsDatalayout4->setCellBackColor(1, 0, FlexGrid::vbColor(0xFFFF80));
+}
+
+void frmDataAnalyse::closeEvent(QCloseEvent *event)
+{
+    // The analysis must not go on over a closed window.
+    if (m_analysing) {
+        m_analysing = false;
+        m_analyseThen = {};
+        setBusy(false);
+    }
+    guard([this] { OnFormUnload(); });
+    QWidget::closeEvent(event);
+}
+
+void frmDataAnalyse::OnFormUnload()
+{
+    // Nothing is held open: every query reads its rows and ends.
+    m_posRows.clear();
+}
+
+void frmDataAnalyse::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    QWidget::mouseDoubleClickEvent(event);
+    if (!childAt(event->position().toPoint()))
+        guard([this] { OnFormDblClick(); });
+}
+
+void frmDataAnalyse::OnFormDblClick()
+{
+    // The record lists cover the layout grids, for good while the window stays open.
+    SSTab1->setGeometry(vsDatalayout1->x(), vsDatalayout1->y(), SSTab1->width(), 4725 / kTwipsPerPixel);
+    vsPos->resize(vsPos->width(), 4750 / kTwipsPerPixel);
+}
+
+// ---- frame browser -------------------------------------------------------------------
+
+void frmDataAnalyse::OnVsDataRowColChange()
+{
+    decodeRow(vsData->row());
+}
+
+void frmDataAnalyse::decodeRow(int row)
+{
+    if (row < 1)
+        return; // the header row is no frame
+    StoredFrameDecode d;
+    DecodeStoredFrame(vsData->textMatrix(row, 2), d);
+    m_decoded = d;
+    m_decodedRow = row;
+
+    // Each layer that decoded is shown; the grids of the layers after a failure keep
+    // what they showed.
+    if (d.stage >= StoredFrameDecode::Frame) {
+        const QStringList v{d.frame.Head, QString::number(d.frame.Length), d.frame.Body, d.frame.Check,
+                            d.frame.Tail};
+        for (int c = 0; c < v.size(); ++c)
+            vsDatalayout1->setTextMatrix(1, c + 1, v[c]);
+    }
+    if (d.stage >= StoredFrameDecode::Body) {
+        const QStringList v{d.body.PlainText, d.body.CipherText, d.body.NextFactor};
+        for (int c = 0; c < v.size(); ++c)
+            vsDatalayout2->setTextMatrix(1, c + 1, v[c]);
+    }
+    if (d.stage >= StoredFrameDecode::Plaintext) {
+        const QStringList v{d.cmd.mac, d.cmd.type1, d.cmd.type2, d.cmd.code, d.cmd.status, d.cmd.data};
+        for (int c = 0; c < v.size(); ++c)
+            vsDatalayout3->setTextMatrix(1, c + 1, v[c]);
+    }
+    if (d.stage != StoredFrameDecode::Record)
+        return;
+
+    QStringList headers, values;
+    if (d.kind == StoredFrameDecode::PosRecord) {
+        headers = kPosHeaders;
+        const StoredPosFields &f = d.pos;
+        values = {f.RecordIndex, f.ChannelNo, f.CardID, f.DateTime, f.CardST, f.DeviceNo,
+                  FenToYuanText(f.Account.toLongLong()), FenToYuanText(f.PosPay.toLongLong()), f.PosNo,
+                  f.Reserved};
+    } else {
+        headers = kAccessHeaders;
+        const AccessRecordFields &f = d.access;
+        values = {f.RecordIndex, f.ChannelNo, f.CardID, f.DateTime, f.CardST, f.RecordNo};
+    }
+    vsDatalayout4->setCols(int(headers.size()) + 1);
+    for (int c = 0; c < headers.size(); ++c) {
+        vsDatalayout4->setTextMatrix(0, c + 1, headers[c]);
+        vsDatalayout4->setTextMatrix(1, c + 1, values[c]);
+    }
+    vsDatalayout4->setColWidthTwips(4, 1600);
+}
+
+void frmDataAnalyse::showDetail(FlexGrid *grid)
+{
+    const int c = grid->col();
+    txtDataEx->setPlainText(grid->textMatrix(0, c) + QStringLiteral(": ") + grid->textMatrix(grid->row(), c));
+}
+
+void frmDataAnalyse::OnVsDataClick()
+{
+    showDetail(vsData);
+}
+
+void frmDataAnalyse::OnVsDatalayout1Click()
+{
+    showDetail(vsDatalayout1);
+}
+
+void frmDataAnalyse::OnVsDatalayout2Click()
+{
+    showDetail(vsDatalayout2);
+}
+
+void frmDataAnalyse::OnVsDatalayout3Click()
+{
+    showDetail(vsDatalayout3);
+    txtMAC->setText(vsDatalayout3->textMatrix(1, 1));
+}
+
+void frmDataAnalyse::OnVsDatalayout4Click()
+{
+    if (vsDatalayout4->cols() < 2)
+        return; // no record shown yet
+    showDetail(vsDatalayout4);
+    txtCardID->setText(vsDatalayout4->textMatrix(1, 3));
+}
+
+void frmDataAnalyse::OnVsDataDblClick()
+{
+    txtMAC->setText(vsDatalayout3->textMatrix(1, 1));
+    if (vsDatalayout4->cols() >= 2)
+        txtCardID->setText(vsDatalayout4->textMatrix(1, 3));
+}
+
+void frmDataAnalyse::OnVsPosClick()
+{
+    const int r = vsPos->row();
+    if (r < 1)
+        return;
+    const QString id = vsPos->textMatrix(r, ColUDPReceiveID);
+    for (int d = 1; d < vsData->rows(); ++d) {
+        if (vsData->textMatrix(d, 1) != id)
+            continue;
+        vsData->setRow(d);
+        if (m_decodedRow != d)
+            decodeRow(d);
+        if (QTableWidgetItem *it = vsData->item(d - 1, 0))
+            vsData->scrollToItem(it, QAbstractItemView::PositionAtTop);
+        return;
+    }
+    // A record whose frame is not listed (stored after the list was read, or gone): the
+    // selection stays.
+}
