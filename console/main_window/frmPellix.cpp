@@ -17,6 +17,13 @@
 
 #include <exception>
 
+#include "console/main_window/BlacklistPanel.h"
+#include "console/main_window/CardPanel.h"
+#include "console/main_window/DevicePanels.h"
+#include "console/main_window/PosPanel.h"
+#include "console/main_window/PublishPanel.h"
+#include "console/main_window/RealtimePanel.h"
+#include "console/main_window/SectorToolsPanel.h"
 #include "console/store/UploadBatch.h"
 #include "console/store/modADO.h"
 #include "console/widgets/Inputs.h"
@@ -168,14 +175,14 @@ void frmPellix::OnFormLoad()
         messages().inform(this, QStringLiteral("操作提示"),
                           QStringLiteral("数据库打开失败：") + why, MessageBoxes::Icon::Warning);
 
-    if (m_w.cmbCardClass->count() > 0)
-        m_w.cmbCardClass->setCurrentIndex(0);
+    if (m_p.card->cmbCardClass->count() > 0)
+        m_p.card->cmbCardClass->setCurrentIndex(0);
 }
 
 void frmPellix::resetPanelInputs()
 {
     // Bit grid of the blacklist tab: 9 x 9, headers "0".."7", cells "False".
-    FlexGrid *g = m_w.VSFlexGrid1;
+    FlexGrid *g = m_p.blacklist->VSFlexGrid1;
     g->setCols(9);
     g->setRows(9);
     for (int c = 1; c <= 8; ++c) {
@@ -189,27 +196,27 @@ void frmPellix::resetPanelInputs()
         g->setTextMatrix(i, 0, QString::number(i - 1));
         g->setTextMatrix(0, i, QString::number(i - 1));
     }
-    for (int i = 0; i < m_w.lstRecordBeSaved->count(); ++i) {
-        QListWidgetItem *it = m_w.lstRecordBeSaved->item(i);
+    for (int i = 0; i < m_p.realtime->lstRecordBeSaved->count(); ++i) {
+        QListWidgetItem *it = m_p.realtime->lstRecordBeSaved->item(i);
         it->setSelected(true);
         if (it->flags() & Qt::ItemIsUserCheckable)
             it->setCheckState(Qt::Checked);
     }
-    m_w.txtMessage->setPlainText(kMessageSample);
-    m_w.txtRTAck->setPlainText(kRTAckSample);
-    m_w.lstTimes->clear();
+    m_p.publish->txtMessage->setPlainText(kMessageSample);
+    m_p.realtime->txtRTAck->setPlainText(kRTAckSample);
+    m_p.card->lstTimes->clear();
     for (int i = 0; i < 8; ++i)
-        m_w.lstTimes->addItem(QStringLiteral("时段-") + QString::number(i));
-    inputs::setMask(m_w.mebTimesOne, QStringLiteral("##:##～##:##"));
-    m_w.mebTimesOne->setText(QStringLiteral("00:00～23:59"));
+        m_p.card->lstTimes->addItem(QStringLiteral("时段-") + QString::number(i));
+    inputs::setMask(m_p.device->mebTimesOne, QStringLiteral("##:##～##:##"));
+    m_p.device->mebTimesOne->setText(QStringLiteral("00:00～23:59"));
     auto selectIndex = [](QComboBox *c, int index) {
         if (c->count() > index)
             c->setCurrentIndex(index);
     };
-    selectIndex(m_w.cmbKey, 0);
-    selectIndex(m_w.cmbKeyAB, 0);
-    selectIndex(m_w.cmbPos2, 0);
-    selectIndex(m_w.cmbPos2Cls, 1);
+    selectIndex(m_p.sectorTools->cmbKey, 0);
+    selectIndex(m_p.sectorTools->cmbKeyAB, 0);
+    selectIndex(m_p.pos->cmbPos2, 0);
+    selectIndex(m_p.pos->cmbPos2Cls, 1);
 }
 
 void frmPellix::unloadElements()
@@ -283,7 +290,7 @@ void frmPellix::OnFormActivate()
     }
     if (!any)
         return;
-    m_w.txtNameInfor->setText(kNameSample0);
+    m_p.publish->txtNameInfor->setText(kNameSample0);
 }
 
 void frmPellix::OnVSGridDEVDblClick()

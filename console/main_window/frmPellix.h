@@ -47,6 +47,13 @@ class uTandrel;
 class UploadBatch;
 
 class BlacklistPanel;
+class CardPanel;
+class CustomerPanel;
+class DeviceControlPanel;
+class PosPanel;
+class PublishPanel;
+class RealtimePanel;
+class SectorToolsPanel;
 
 class frmPellix : public QMainWindow, public PanelHost
 {
@@ -345,61 +352,25 @@ private:
     QMenu *mDEL = nullptr;
     QAction *menuDelDEV = nullptr;
     QAction *menuDelALLDEV = nullptr;
-    // The blacklist page, which shows a block read's answer.
-    BlacklistPanel *m_blacklist = nullptr;
 
     // Caption stored with the window; the load appends " v" and the version.
     static constexpr const char *kCaption = "Norvex ActiveX DEMO";
     static constexpr const char *kUnregisteredSenderText =
         "已忽略未登记来源的数据（来源IP=%1，MAC=%2）";
 
-    // Panel widgets that the activation and the device-event handlers read and write,
-    // taken once from the panels that own them.
-    struct PanelWidgets
+    // The panels whose widgets the activation and the device-event handlers read and write.
+    struct Panels
     {
-        // "标准版": the card box, the card classes, time zones and the card-test options
-        QLineEdit *txtCard = nullptr;
-        QComboBox *cmbCardClass = nullptr;
-        QListWidget *lstTimes = nullptr;
-        QCheckBox *chkTestAddNo = nullptr;
-        QCheckBox *chkTestSTOP = nullptr;
-        QCheckBox *chkRnd = nullptr;
-        QLabel *labTestTimer = nullptr;
-        // "BIT位流水号版"
-        FlexGrid *VSFlexGrid1 = nullptr;
-        QLabel *labCardID = nullptr;
-        // "Vemra专用"
-        QLineEdit *txtCardIDVemra = nullptr;
-        std::array<QDateEdit *, 2> DTPicker1{};
-        // "实时上报"
-        QPlainTextEdit *txtRTAck = nullptr;
-        QRadioButton *optRTAllow = nullptr; // optRTAck_0
-        std::array<QCheckBox *, 3> chkJDNo{};
-        std::array<QLineEdit *, 2> txtRT_PW{};
-        std::array<QLineEdit *, 2> txtRTLife{};
-        QLineEdit *txtRTSecond = nullptr;
-        QCheckBox *chkStopRTACK = nullptr;
-        QCheckBox *chkSetAccount = nullptr;
-        QLineEdit *txtSetAccount = nullptr;
-        QCheckBox *chkNetPower2 = nullptr;
-        QLineEdit *txtAutoGetPosRT = nullptr;
-        QListWidget *lstRecordBeSaved = nullptr;
-        // "实时上报", the card-sector tools
-        QLineEdit *txtCardSN = nullptr;
-        QPlainTextEdit *txtWR = nullptr;
-        QComboBox *cmbKey = nullptr;
-        QComboBox *cmbKeyAB = nullptr;
-        // "消费设置"
-        QComboBox *cmbPos2 = nullptr;
-        QComboBox *cmbPos2Cls = nullptr;
-        // "信息发布"
-        QPlainTextEdit *txtMessage = nullptr;
-        QLineEdit *txtNameInfor = nullptr;
-        // "设备控制与设置"
-        QLineEdit *mebTimesOne = nullptr;
-        QTimer *tmTestJD = nullptr;
+        CardPanel *card = nullptr;               // "标准版"
+        BlacklistPanel *blacklist = nullptr;     // "BIT位流水号版"
+        CustomerPanel *customer = nullptr;       // "Vemra专用"
+        RealtimePanel *realtime = nullptr;       // "实时上报"
+        SectorToolsPanel *sectorTools = nullptr; // "实时上报", the card-sector tools
+        PosPanel *pos = nullptr;                 // "消费设置"
+        PublishPanel *publish = nullptr;         // "信息发布"
+        DeviceControlPanel *device = nullptr;    // "设备控制与设置"
     };
-    PanelWidgets m_w;
+    Panels m_p;
 
     psettings::Settings m_settings;
     QList<uTandrel *> Tandrel; // [0] is the template

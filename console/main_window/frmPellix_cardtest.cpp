@@ -7,6 +7,7 @@
 
 #include "console/main_window/BlacklistPanel.h"
 #include "console/main_window/CardHelpers.h"
+#include "console/main_window/CardPanel.h"
 #include "console/main_window/EventHelpers.h"
 #include "console/store/modADO.h"
 #include "console/widgets/Builders.h"
@@ -51,18 +52,18 @@ bool frmPellix::cardAnswerAdvance(int index, qint32 step, bool mayRandom,
     if (index < 1 || index >= VSGridDEV->rows() || !tandrel(index))
         return false;
     if (const auto start = evh::CellDateTime(VSGridDEV->textMatrix(index, colTestStart)))
-        m_w.labTestTimer->setText(evh::TestTimerText(start->secsTo(QDateTime::currentDateTime())));
+        m_p.card->labTestTimer->setText(evh::TestTimerText(start->secsTo(QDateTime::currentDateTime())));
 
-    const bool testOn = widgets::ticked(m_w.chkTestAddNo);
+    const bool testOn = widgets::ticked(m_p.card->chkTestAddNo);
     // A test card that holds no number (a typed text) is not advanced.
     const std::optional<qint32> current = evh::RowDataCard(VSGridDEV->rowData(index));
     if (testOn && current)
         VSGridDEV->setRowData(index, evh::NextCard(*current, step));
     VSGridDEV->setTextMatrix(index, colTestCard, VSGridDEV->rowData(index).toString());
 
-    if (!testOn || widgets::ticked(m_w.chkTestSTOP))
+    if (!testOn || widgets::ticked(m_p.card->chkTestSTOP))
         return false;
-    if (mayRandom && widgets::ticked(m_w.chkRnd))
+    if (mayRandom && widgets::ticked(m_p.card->chkRnd))
         VSGridDEV->setRowData(index, RandomBetween(0, 65534));
     card = evh::RowDataCard(VSGridDEV->rowData(index));
     return true;
@@ -182,7 +183,7 @@ void frmPellix::OnTandrelEventP2PGetCardAtAllChannel(int index, int CardID,
 {
     cardAnswerShow(index, evh::AllChannelAnswerText(CardID, AllPurviewTimes, AllPurviews));
     // The block read shows its result here, test or no test.
-    m_blacklist->fillBitGrid(AllPurviewTimes);
+    m_p.blacklist->fillBitGrid(AllPurviewTimes);
     cardAnswerNext(
         index, false, QStringLiteral("DEVP2P_GetCardAtAllChannel"),
         [](qint32 card) { return QStringList{QString::number(card)}; },
@@ -238,7 +239,7 @@ void frmPellix::OnTandrelEventTimer(int index, const QString &vTag)
     ctl->setTimerEnable(false);
     const evh::RetryCall call = evh::RetryCallFromTag(vTag);
     pbeep::beep();
-    if (widgets::ticked(m_w.chkTestSTOP) || !widgets::ticked(m_w.chkTestAddNo))
+    if (widgets::ticked(m_p.card->chkTestSTOP) || !widgets::ticked(m_p.card->chkTestAddNo))
         return;
     // A tag that names no repeated command, or a part that holds no number: nothing is sent.
     if (call.kind == evh::RetryCall::None)

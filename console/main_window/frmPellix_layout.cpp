@@ -115,31 +115,25 @@ void frmPellix::buildDeviceGrid(QWidget *central)
     connect(VSGridDEV, &FlexGrid::gridDblClick, this, [this] { guard([this] { OnVSGridDEVDblClick(); }); });
 }
 
-// The panels on the tabs; each hands the window the widgets its handlers use.
+// The panels on the tabs; the window keeps those whose widgets its handlers use.
 void frmPellix::buildCommandTabs()
 {
     auto *timePanel = new TimePanel(*this, SSTabCtrl);
     auto *recordsPanel = new RecordsPanel(*this, SSTabCtrl);
-    auto *devicePanel = new DeviceControlPanel(*this, SSTabCtrl);
+    auto *devicePanel = m_p.device = new DeviceControlPanel(*this, SSTabCtrl);
     onClick(recordsPanel->cmdDataAnalyse, [this] { OnCmdDataAnalyseClick(); });
-    m_w.mebTimesOne = devicePanel->mebTimesOne;
-    m_w.tmTestJD = devicePanel->tmTestJD;
     SSTabCtrl->addTab(timePanel, QStringLiteral("设置时间"));
     SSTabCtrl->addTab(recordsPanel, QStringLiteral("刷卡记录"));
     SSTabCtrl->addTab(devicePanel, QStringLiteral("设备控制与设置"));
 
     SSTabCtrl->addTab(buildCardsPage(), QStringLiteral("卡片权限"));
 
-    auto *posPanel = new PosPanel(*this, SSTabCtrl);
-    m_w.cmbPos2 = posPanel->cmbPos2;
-    m_w.cmbPos2Cls = posPanel->cmbPos2Cls;
+    auto *posPanel = m_p.pos = new PosPanel(*this, SSTabCtrl);
     SSTabCtrl->addTab(posPanel, QStringLiteral("消费设置"));
 
     SSTabCtrl->addTab(buildRealtimePage(), QStringLiteral("实时上报"));
 
-    auto *publishPanel = new PublishPanel(*this, SSTabCtrl);
-    m_w.txtMessage = publishPanel->txtMessage;
-    m_w.txtNameInfor = publishPanel->txtNameInfor;
+    auto *publishPanel = m_p.publish = new PublishPanel(*this, SSTabCtrl);
     SSTabCtrl->addTab(publishPanel, QStringLiteral("信息发布"));
 
     SSTabCtrl->addTab(buildSystemPage(), QStringLiteral("系统"));
@@ -158,24 +152,13 @@ QWidget *frmPellix::buildCardsPage()
     Tab3 = new QTabWidget(cardsPage);
     Tab3->setObjectName(QStringLiteral("Tab3"));
     cardsLay->addWidget(Tab3, 1);
-    auto *customerPanel = new CustomerPanel(*this, Tab3);
-    auto *cardPanel = new CardPanel(*this, Tab3);
-    m_blacklist = new BlacklistPanel(*this, *cardPanel, Tab3);
+    auto *customerPanel = m_p.customer = new CustomerPanel(*this, Tab3);
+    auto *cardPanel = m_p.card = new CardPanel(*this, Tab3);
+    m_p.blacklist = new BlacklistPanel(*this, *cardPanel, Tab3);
     Tab3->addTab(customerPanel, QStringLiteral("Vemra专用"));
     Tab3->addTab(cardPanel, QStringLiteral("标准版"));
-    Tab3->addTab(m_blacklist, QStringLiteral("BIT位流水号版"));
+    Tab3->addTab(m_p.blacklist, QStringLiteral("BIT位流水号版"));
 
-    m_w.txtCard = cardPanel->txtCard;
-    m_w.cmbCardClass = cardPanel->cmbCardClass;
-    m_w.lstTimes = cardPanel->lstTimes;
-    m_w.chkTestAddNo = cardPanel->chkTestAddNo;
-    m_w.chkTestSTOP = cardPanel->chkTestSTOP;
-    m_w.chkRnd = cardPanel->chkRnd;
-    m_w.labTestTimer = cardPanel->labTestTimer;
-    m_w.VSFlexGrid1 = m_blacklist->VSFlexGrid1;
-    m_w.labCardID = m_blacklist->labCardID;
-    m_w.txtCardIDVemra = customerPanel->txtCardIDVemra;
-    m_w.DTPicker1 = {customerPanel->DTPicker1.at(0), customerPanel->DTPicker1.at(1)};
     return cardsPage;
 }
 
@@ -185,27 +168,11 @@ QWidget *frmPellix::buildRealtimePage()
     rtPage->setObjectName(QStringLiteral("pageRealtime"));
     auto *rtLay = new QHBoxLayout(rtPage);
     rtLay->setContentsMargins(0, 0, 0, 0);
-    auto *realtime = new RealtimePanel(*this, rtPage);
-    auto *sectorTools = new SectorToolsPanel(*this, rtPage);
+    auto *realtime = m_p.realtime = new RealtimePanel(*this, rtPage);
+    auto *sectorTools = m_p.sectorTools = new SectorToolsPanel(*this, rtPage);
     rtLay->addWidget(realtime, 1);
     rtLay->addWidget(sectorTools, 0);
 
-    m_w.txtRTAck = realtime->txtRTAck;
-    m_w.optRTAllow = realtime->optRTAck.at(0);
-    m_w.chkJDNo = {realtime->chkJDNo.at(0), realtime->chkJDNo.at(1), realtime->chkJDNo.at(2)};
-    m_w.txtRT_PW = {realtime->txtRT_PW.at(0), realtime->txtRT_PW.at(1)};
-    m_w.txtRTLife = {realtime->txtRTLife.at(0), realtime->txtRTLife.at(1)};
-    m_w.txtRTSecond = realtime->txtRTSecond;
-    m_w.chkStopRTACK = realtime->chkStopRTACK;
-    m_w.chkSetAccount = realtime->chkSetAccount;
-    m_w.txtSetAccount = realtime->txtSetAccount;
-    m_w.chkNetPower2 = realtime->chkNetPower2;
-    m_w.txtAutoGetPosRT = realtime->txtAutoGetPosRT;
-    m_w.lstRecordBeSaved = realtime->lstRecordBeSaved;
-    m_w.txtCardSN = sectorTools->txtCardSN;
-    m_w.txtWR = sectorTools->txtWR;
-    m_w.cmbKey = sectorTools->cmbKey;
-    m_w.cmbKeyAB = sectorTools->cmbKeyAB;
     return rtPage;
 }
 
@@ -241,7 +208,7 @@ void frmPellix::wireTab3MouseMove()
 
 void frmPellix::OnTab3MouseMove()
 {
-    m_w.labCardID->setText(QStringLiteral("卡号：请选择黑名单卡号。"));
+    m_p.blacklist->labCardID->setText(QStringLiteral("卡号：请选择黑名单卡号。"));
 }
 
 void frmPellix::buildMenus()
@@ -386,7 +353,7 @@ void frmPellix::OnCmdDataAnalyseClick()
 
 void frmPellix::closeEvent(QCloseEvent *event)
 {
-    m_w.tmTestJD->stop();
+    m_p.device->tmTestJD->stop();
     QMainWindow::closeEvent(event);
     if (!event->isAccepted() || m_swapping)
         return;

@@ -7,7 +7,11 @@
 #include <QPlainTextEdit>
 #include <QRadioButton>
 
+#include "console/main_window/CardPanel.h"
+#include "console/main_window/CustomerPanel.h"
 #include "console/main_window/EventHelpers.h"
+#include "console/main_window/RealtimePanel.h"
+#include "console/main_window/SectorToolsPanel.h"
 #include "console/widgets/Builders.h"
 #include "console/widgets/Inputs.h"
 #include "platform/LocalClock.h"
@@ -47,25 +51,25 @@ void frmPellix::wireEventsRealtime(uTandrel *ctl, int index)
 qint64 frmPellix::startValidityWindow()
 {
     // A seconds box that holds no number is put back to 300 first.
-    if (!evh::IsNumberText(m_w.txtRTSecond->text()))
-        m_w.txtRTSecond->setText(QStringLiteral("300"));
+    if (!evh::IsNumberText(m_p.realtime->txtRTSecond->text()))
+        m_p.realtime->txtRTSecond->setText(QStringLiteral("300"));
     const QDate today = pclock::localNow().date();
-    for (QDateEdit *d : m_w.DTPicker1)
+    for (QDateEdit *d : m_p.customer->DTPicker1)
         d->setDate(today);
     const qint64 now = pclock::localSeconds();
-    m_w.txtRTLife[0]->setText(evh::SecondsText(now));
+    m_p.realtime->txtRTLife[0]->setText(evh::SecondsText(now));
     return now;
 }
 
 void frmPellix::showValidityEnd(const std::optional<qint32> &end)
 {
-    m_w.txtRTLife[1]->setText(end ? evh::SecondsText(*end) : QString());
+    m_p.realtime->txtRTLife[1]->setText(end ? evh::SecondsText(*end) : QString());
 }
 
 std::array<bool, 3> frmPellix::outputChannelsTicked() const
 {
-    return {widgets::ticked(m_w.chkJDNo[0]), widgets::ticked(m_w.chkJDNo[1]),
-            widgets::ticked(m_w.chkJDNo[2])};
+    return {widgets::ticked(m_p.realtime->chkJDNo[0]), widgets::ticked(m_p.realtime->chkJDNo[1]),
+            widgets::ticked(m_p.realtime->chkJDNo[2])};
 }
 
 void frmPellix::OnTandrelEventP2PAutoAskDelay(int index, int ChannelNo, int CardID,
@@ -74,8 +78,8 @@ void frmPellix::OnTandrelEventP2PAutoAskDelay(int index, int ChannelNo, int Card
 {
     if (!fromRegisteredTerminal(index))
         return;
-    m_w.txtCardSN->setText(evh::UnsignedCardText(CardSN));
-    showRowResult(index, evh::DelayRequestText(ChannelNo, m_w.txtCardSN->text(), DelayMintues));
+    m_p.sectorTools->txtCardSN->setText(evh::UnsignedCardText(CardSN));
+    showRowResult(index, evh::DelayRequestText(ChannelNo, m_p.sectorTools->txtCardSN->text(), DelayMintues));
 
     const qint32 mask = evh::DelayChannelMask(ChannelNo, outputChannelsTicked());
     const qint64 now = startValidityWindow();
@@ -89,10 +93,10 @@ void frmPellix::OnTandrelEventP2PAutoAskDelay(int index, int ChannelNo, int Card
         showHint(QStringLiteral("第%1行设备：延时超出范围，未应答").arg(index));
         return;
     }
-    const QString pw0 = m_w.txtRT_PW[0]->text();
-    const QString pw1 = m_w.txtRT_PW[1]->text();
+    const QString pw0 = m_p.realtime->txtRT_PW[0]->text();
+    const QString pw1 = m_p.realtime->txtRT_PW[1]->text();
     sendAnswer(*ctl, evh::DelayAnswer(*end, mask, pw0), ChannelNo, CardID, DateTime, pw0, pw1,
-               inputs::textOf(m_w.txtRTAck));
+               inputs::textOf(m_p.realtime->txtRTAck));
 }
 
 void frmPellix::OnTandrelEventP2PAutoGetCarded(int index, int ChannelNo, int CardID,
@@ -103,30 +107,30 @@ void frmPellix::OnTandrelEventP2PAutoGetCarded(int index, int ChannelNo, int Car
         return;
     Q_UNUSED(CardST);
     Q_UNUSED(CardVx);
-    m_w.txtCardSN->setText(evh::UnsignedCardText(CardSN));
-    m_w.txtCardIDVemra->setText(evh::UnsignedCardText(CardID));
-    m_w.txtWR->setPlainText(FanData);
-    if (widgets::ticked(m_w.chkStopRTACK))
+    m_p.sectorTools->txtCardSN->setText(evh::UnsignedCardText(CardSN));
+    m_p.customer->txtCardIDVemra->setText(evh::UnsignedCardText(CardID));
+    m_p.sectorTools->txtWR->setPlainText(FanData);
+    if (widgets::ticked(m_p.realtime->chkStopRTACK))
         return;
 
     const qint32 mask = evh::SwipeOutputMask(outputChannelsTicked());
     const qint64 now = startValidityWindow();
-    const std::optional<qint32> end = evh::SwipeEnd(now, m_w.txtRTSecond->text());
+    const std::optional<qint32> end = evh::SwipeEnd(now, m_p.realtime->txtRTSecond->text());
     showValidityEnd(end);
 
     uTandrel *ctl = tandrel(index);
     if (!ctl || index < 1)
         return;
-    const bool dual = widgets::ticked(m_w.chkNetPower2);
-    const bool allow = m_w.optRTAllow->isChecked();
+    const bool dual = widgets::ticked(m_p.realtime->chkNetPower2);
+    const bool allow = m_p.realtime->optRTAck[0]->isChecked();
     if (dual && allow && !end) {
         showHint(QStringLiteral("第%1行设备：有效期超出范围，未应答").arg(index));
         return;
     }
-    const QString pw0 = m_w.txtRT_PW[0]->text();
-    const QString pw1 = m_w.txtRT_PW[1]->text();
+    const QString pw0 = m_p.realtime->txtRT_PW[0]->text();
+    const QString pw1 = m_p.realtime->txtRT_PW[1]->text();
     sendAnswer(*ctl, evh::SwipeAnswer(dual, allow, end.value_or(0), mask, pw0, pw1), ChannelNo,
-               CardID, DateTime, pw0, pw1, inputs::textOf(m_w.txtRTAck));
+               CardID, DateTime, pw0, pw1, inputs::textOf(m_p.realtime->txtRTAck));
 }
 
 void frmPellix::OnTandrelEventP2PAutoGetPosRT(int index, int ChannelNo, int CardID,
@@ -139,7 +143,7 @@ void frmPellix::OnTandrelEventP2PAutoGetPosRT(int index, int ChannelNo, int Card
     Q_UNUSED(OperateID);
     if (PosRTOK != 0)
         return;
-    m_w.txtCard->setText(evh::UnsignedCardText(CardID));
+    m_p.card->txtCard->setText(evh::UnsignedCardText(CardID));
 
     const LastPayment key{index, RecordIndex, RecordNo, CardID, DateTime};
     if (key == m_lastPayment)
@@ -150,18 +154,18 @@ void frmPellix::OnTandrelEventP2PAutoGetPosRT(int index, int ChannelNo, int Card
         VSGridDEV->setCellForeColor(index, colMessage, kColorBlue);
         VSGridDEV->setTextMatrix(index, colOnline, QStringLiteral("在线"));
     }
-    m_w.txtAutoGetPosRT->setText(evh::PaymentText(ChannelNo, m_w.txtCard->text(), DateTime,
+    m_p.realtime->txtAutoGetPosRT->setText(evh::PaymentText(ChannelNo, m_p.card->txtCard->text(), DateTime,
                                                   CardST, Account, PosPay, PosNo));
-    if (widgets::ticked(m_w.chkStopRTACK))
+    if (widgets::ticked(m_p.realtime->chkStopRTACK))
         return;
 
     uTandrel *ctl = tandrel(index);
     if (!ctl || index < 1)
         return;
     std::optional<QString> setAccount;
-    if (widgets::ticked(m_w.chkSetAccount))
-        setAccount = m_w.txtSetAccount->text();
-    const bool allow = m_w.optRTAllow->isChecked();
+    if (widgets::ticked(m_p.realtime->chkSetAccount))
+        setAccount = m_p.realtime->txtSetAccount->text();
+    const bool allow = m_p.realtime->optRTAck[0]->isChecked();
     sendAnswer(*ctl, evh::PaymentAnswer(allow, Account, PosPay, CardST, setAccount), ChannelNo,
-               CardID, DateTime, QString(), QString(), inputs::textOf(m_w.txtRTAck));
+               CardID, DateTime, QString(), QString(), inputs::textOf(m_p.realtime->txtRTAck));
 }

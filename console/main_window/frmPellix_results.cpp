@@ -2,6 +2,8 @@
 // marked online and the message turns blue. The element index is the grid row.
 
 #include "console/main_window/frmPellix.h"
+#include "console/main_window/DevicePanels.h"
+#include "console/main_window/SectorToolsPanel.h"
 
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -222,7 +224,7 @@ void frmPellix::OnTandrelEventP2PGetTimesAtChannelNo(int index, int ChannelNo, i
     showRowResult(index, n(ChannelNo) + QLatin1Char(' ') + n(TimesIndex) + QLatin1Char(' ') + OneTimes);
     // The range goes into the masked box; parts that do not fit its digit places are dropped
     // by the mask, the message above stands anyway.
-    m_w.mebTimesOne->setText(OneTimes.left(5) + QStringLiteral("～") + OneTimes.right(5));
+    m_p.device->mebTimesOne->setText(OneTimes.left(5) + QStringLiteral("～") + OneTimes.right(5));
 }
 
 void frmPellix::OnTandrelEventP2PAddCardListToChannelNo(int index, int, int CardID, int ListLen)
@@ -355,7 +357,7 @@ void frmPellix::OnTandrelEventP2PGetCardFanData(int index, int, int CardID, int 
 {
     showRowResult(index, QStringLiteral("读卡") + unsignedCard(CardID) + QStringLiteral(" 扇区（")
                              + n(FanNo) + QStringLiteral("） 操作成功！"));
-    m_w.txtWR->setPlainText(strFanData);
+    m_p.sectorTools->txtWR->setPlainText(strFanData);
 }
 
 void frmPellix::OnTandrelEventP2PTTLSR(int index, int ChannelNo, int ReceiveLen,

@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QScopeGuard>
 
+#include "console/main_window/CardPanel.h"
 #include "console/main_window/EventHelpers.h"
 #include "console/store/UploadBatch.h"
 #include "console/store/modADO.h"
@@ -122,7 +123,7 @@ void frmPellix::OnTandrelEventP2PAutoGetAccessRecord(int index, int ChannelNo, i
     if (!fromRegisteredTerminal(index))
         return;
     const QString card = evh::AccessCardText(CardID);
-    m_w.txtCard->setText(card);
+    m_p.card->txtCard->setText(card);
     showRowResult(index, evh::AccessRecordText(ChannelNo, card, DateTime, CardST, RecordNo));
     storeAndAcknowledge(index, RecordIndex);
 }
@@ -136,7 +137,7 @@ void frmPellix::OnTandrelEventP2PAutoGetPosRecord(int index, int ChannelNo, int 
         return;
     Q_UNUSED(OperateID);
     Q_UNUSED(RecordNo);
-    m_w.txtCard->setText(evh::UnsignedCardText(CardID));
+    m_p.card->txtCard->setText(evh::UnsignedCardText(CardID));
     showRowResult(index, evh::PosRecordText(ChannelNo, CardID, DateTime, CardST, Account, PosPay,
                                             PosNo));
     storeAndAcknowledge(index, RecordIndex);
@@ -153,7 +154,7 @@ void frmPellix::OnTandrelEventP2PAutoGetPosTimesRecord(int index, int ChannelNo,
     Q_UNUSED(PosNo);
     Q_UNUSED(OperateID);
     Q_UNUSED(RecordNo);
-    m_w.txtCard->setText(evh::UnsignedCardText(CardID));
+    m_p.card->txtCard->setText(evh::UnsignedCardText(CardID));
     showRowResult(index, evh::PosTimesRecordText(ChannelNo, CardID, DateTime, CardST, DateTimeE,
                                                  PosTimesPay));
     storeAndAcknowledge(index, RecordIndex);
