@@ -13,6 +13,9 @@
 #include <memory>
 #include <utility>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 namespace {
 
 // Raised when the layout below changes; a file made by a later program is not opened.
@@ -129,17 +132,6 @@ bool exec(QSqlQuery &q, const QString &sql, QString *errorText)
     return true;
 }
 
-bool readInt(QSqlDatabase &db, const QString &sql, int *value, QString *errorText)
-{
-    QSqlQuery q(db);
-    if (!exec(q, sql, errorText))
-        return false;
-    if (!q.next())
-        return fail(errorText, QStringLiteral("no answer to: ") + sql);
-    *value = q.value(0).toInt();
-    return true;
-}
-
 // The columns of a table in order; empty when there is no such table.
 bool columnsOf(QSqlDatabase &db, const char *table, QStringList *found, QSqlError *error)
 {
@@ -229,6 +221,13 @@ QString immutableUri(const QString &file)
            + QStringLiteral("?immutable=1");
 }
 
+// Whether this process may write the file, asked without opening it: closing a descriptor
+// of the file would drop the locks SQLite holds on it for this process.
+bool mayWrite(const QString &file)
+{
+    return ::faccessat(AT_FDCWD, QFile::encodeName(file).constData(), W_OK, AT_EACCESS) == 0;
+}
+
 bool needsImmutable(const QSqlError &e)
 {
     const int primary = e.nativeErrorCode().toInt() & 0xFF;
@@ -251,6 +250,8 @@ Inspection inspectOver(QSqlDatabase &db, const QString &file, bool immutable, bo
         switch (StoreFaultOf(e)) {
         case StoreFault::Locked:
             return refusedFile(file, QStringLiteral("正被其他程序锁定，无法检查其内容"));
+        case StoreFault::Damaged:
+            return refusedFile(file, QStringLiteral("不是 SQLite 数据库或已损坏（%1）").arg(e.text()));
         default:
             return refusedFile(file, QStringLiteral("已损坏或无法读取（%1）").arg(e.text()));
         }
@@ -320,19 +321,14 @@ Inspection inspect(const QString &file)
         return refusedFile(file, QStringLiteral("不是普通文件"));
     if (info.size() == 0)
         return {Inspection::New, {}, {}};
-    {
-        QFile f(file);
-        if (!f.open(QIODevice::ReadOnly))
-            return refusedFile(file, QStringLiteral("无法读取（%1）").arg(f.errorString()));
-        if (f.read(16) != QByteArray("SQLite format 3\0", 16))
-            return refusedFile(file, QStringLiteral("不是 SQLite 数据库"));
-    }
     const QString name = QStringLiteral("modADO_inspect");
     Inspection out;
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        // A file that cannot be written is read without a log index: made now, that
+        // would take the file's mode and stay unwritable after the file is writable again.
         bool retry = false;
-        out = inspectOver(db, file, false, &retry);
+        out = inspectOver(db, file, !mayWrite(file), &retry);
         db.close();
         if (retry) {
             out = inspectOver(db, file, true, &retry);
@@ -347,6 +343,8 @@ Inspection inspect(const QString &file)
 
 // Bumped by every OpenDB and CloseDB: the store's connection follows the program-wide one.
 int g_generation = 0;
+// The program-wide connection was opened for reading only.
+bool g_programReadOnly = false;
 
 QString lockWaitOption()
 {
@@ -356,17 +354,21 @@ QString lockWaitOption()
 // Per connection and outside any transaction: foreign keys (an engine without them ignores
 // the pragma, so it is read back) and commits that are on the disk when they return,
 // since uploads are acknowledged after their commit.
-bool setUpConnection(QSqlDatabase &db, QString *errorText)
+bool setUpConnection(QSqlDatabase &db, QString *errorText, QSqlError *error = nullptr)
 {
     QSqlQuery q(db);
-    if (!exec(q, QStringLiteral("PRAGMA foreign_keys = ON"), errorText))
+    const auto run = [&](const QString &sql) {
+        if (q.exec(sql))
+            return true;
+        if (error)
+            *error = q.lastError();
+        return fail(errorText, q.lastError().text());
+    };
+    if (!run(QStringLiteral("PRAGMA foreign_keys = ON")) || !run(QStringLiteral("PRAGMA foreign_keys")))
         return false;
-    int fk = 0;
-    if (!readInt(db, QStringLiteral("PRAGMA foreign_keys"), &fk, errorText))
-        return false;
-    if (fk != 1)
+    if (!q.next() || q.value(0).toInt() != 1)
         return fail(errorText, QStringLiteral("the SQLite engine does not enforce foreign keys"));
-    return exec(q, QStringLiteral("PRAGMA synchronous = FULL"), errorText);
+    return run(QStringLiteral("PRAGMA synchronous = FULL"));
 }
 
 // Creates what the inspection found missing and writes the schema version, which is also
@@ -491,6 +493,13 @@ QSqlQuery *storeInsert(QString *errorText, StoreFault *fault)
                            ? QUrl(ProgramDB().databaseName()).toLocalFile()
                            : ProgramDB().databaseName());
     db.setConnectOptions(lockWaitOption());
+    // Opened now, it would be opened for reading only and make a log index in the file's
+    // mode, which would keep it unwritable after the file is writable again.
+    if (!mayWrite(db.databaseName())) {
+        *fault = StoreFault::ReadOnly;
+        fail(errorText, QStringLiteral("the file %1 cannot be written").arg(db.databaseName()));
+        return nullptr;
+    }
     const auto failWith = [&](const QSqlError &e) -> QSqlQuery * {
         *fault = StoreFaultOf(e);
         if (*fault == StoreFault::Refused || *fault == StoreFault::None)
@@ -502,10 +511,10 @@ QSqlQuery *storeInsert(QString *errorText, StoreFault *fault)
     if (!db.open())
         return failWith(db.lastError());
     QString why;
-    if (!setUpConnection(db, &why))
-        return failWith(QSqlError(why, {}, QSqlError::ConnectionError, QStringLiteral("1")));
-    QStringList found;
     QSqlError e;
+    if (!setUpConnection(db, &why, &e))
+        return failWith(e.isValid() ? e : QSqlError(why, {}, QSqlError::ConnectionError, QStringLiteral("1")));
+    QStringList found;
     if (!columnsOf(db, "UDPReceive", &found, &e))
         return failWith(e);
     if (found != expectedColumns(1).second) {
@@ -521,6 +530,29 @@ QSqlQuery *storeInsert(QString *errorText, StoreFault *fault)
     s.generation = g_generation;
     s.reopen = false;
     return s.insert.get();
+}
+
+// Once the store writes again, the windows' connection, opened for reading only, is opened
+// anew so that they see what is stored from now on. No row set outlives a pass of the
+// event loop, and the store runs between passes.
+void reopenProgramForWriting()
+{
+    g_programReadOnly = false;
+    QSqlDatabase db = ProgramDB();
+    const QString file = QSqlDatabase::database(QLatin1String(kStoreConnectionName), false).databaseName();
+    const QString oldName = db.databaseName();
+    const QString oldOptions = db.connectOptions();
+    db.close();
+    db.setDatabaseName(file);
+    db.setConnectOptions(lockWaitOption());
+    QString why;
+    if (db.open() && setUpConnection(db, &why))
+        return;
+    // Read as before.
+    db.close();
+    db.setDatabaseName(oldName);
+    db.setConnectOptions(oldOptions);
+    g_programReadOnly = db.open();
 }
 
 // A failure that a new connection may cure: the file could not be written, was replaced,
@@ -573,6 +605,7 @@ bool OpenDB(const QString &folderOrFile, QString *errorText, DBOpenState *state,
                           : QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
     // The connection held before ends here, whatever becomes of this open.
     ++g_generation;
+    g_programReadOnly = false;
     closeStoreConnection();
     db.close();
     if (!db.isValid())
@@ -588,35 +621,47 @@ bool OpenDB(const QString &folderOrFile, QString *errorText, DBOpenState *state,
     const Inspection seen = inspect(file);
     if (seen.kind == Inspection::Refused)
         return fail(errorText, seen.why);
-    if (seen.kind == Inspection::Incomplete && beforeRecreating)
-        beforeRecreating(file, seen.missing);
 
-    db.setDatabaseName(file);
-    db.setConnectOptions(lockWaitOption());
-    if (!db.open())
-        return fail(errorText, db.lastError().text());
     bool readOnly = false;
     QString readOnlyWhy;
     QString why;
-    if (!prepareSchema(db, seen, &readOnly, &readOnlyWhy, &why)) {
-        db.close();
-        // A file in WAL mode whose folder or medium cannot be written is read without its
-        // log; the store finds out by itself when it can be written again.
-        if (seen.kind != Inspection::Console)
-            return fail(errorText, why);
-        db.setDatabaseName(immutableUri(file));
-        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_OPEN_URI;") + lockWaitOption());
-        QString again;
-        if (!db.open() || !setUpConnection(db, &again) || !verifyTables(db, &again)) {
-            db.close();
-            return fail(errorText, why);
+    if (QFileInfo::exists(file) && !mayWrite(file)) {
+        readOnlyWhy = QStringLiteral("the file cannot be written");
+        why = readOnlyWhy;
+    } else {
+        if (seen.kind == Inspection::Incomplete && beforeRecreating)
+            beforeRecreating(file, seen.missing);
+        db.setDatabaseName(file);
+        db.setConnectOptions(lockWaitOption());
+        if (!db.open())
+            return fail(errorText, db.lastError().text());
+        if (prepareSchema(db, seen, &readOnly, &readOnlyWhy, &why)) {
+            g_programReadOnly = readOnly;
+            if (state) {
+                state->readOnly = readOnly;
+                state->readOnlyWhy = readOnlyWhy;
+            }
+            return true;
         }
-        readOnly = true;
-        readOnlyWhy = why;
+        db.close();
     }
+    // A file that cannot be written (or whose folder or medium cannot take its log) is read
+    // without locks or a log index; the store finds out by itself when it can be written
+    // again, and the first store then opens this connection anew.
+    if (seen.kind != Inspection::Console)
+        return fail(errorText, QStringLiteral("文件 %1 不能写入，无法建立本程序的数据表（%2）")
+                                   .arg(QDir::toNativeSeparators(file), why));
+    db.setDatabaseName(immutableUri(file));
+    db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_OPEN_URI;") + lockWaitOption());
+    QString again;
+    if (!db.open() || !setUpConnection(db, &again) || !verifyTables(db, &again)) {
+        db.close();
+        return fail(errorText, why);
+    }
+    g_programReadOnly = true;
     if (state) {
-        state->readOnly = readOnly;
-        state->readOnlyWhy = readOnlyWhy;
+        state->readOnly = true;
+        state->readOnlyWhy = readOnlyWhy.isEmpty() ? why : readOnlyWhy;
     }
     return true;
 }
@@ -683,6 +728,8 @@ bool InsertUDPReceiveGroup(const QStringList &frames, QStringList *refused, QStr
     }
     if (!db.commit())
         return failWith(db.lastError());
+    if (g_programReadOnly)
+        reopenProgramForWriting();
     return true;
 }
 
