@@ -175,7 +175,7 @@ void frmPellix::OnFormLoad()
     DBOpenState state;
     const auto sayMissing = [this](const QString &file, const QStringList &tables) {
         messages().inform(this, QStringLiteral("操作提示"),
-                          QStringLiteral("数据库 %1 中的数据表 %2 已不存在，其中保存的记录已经丢失。"
+                          QStringLiteral("数据库 %1 中的数据表 %2 已不存在，其中保存的数据已经丢失。"
                                          "现在重新建立空的数据表。")
                               .arg(QDir::toNativeSeparators(file), tables.join(QStringLiteral("、"))),
                           MessageBoxes::Icon::Warning);

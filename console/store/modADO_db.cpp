@@ -634,7 +634,8 @@ bool OpenDB(const QString &folderOrFile, QString *errorText, DBOpenState *state,
         db.setDatabaseName(file);
         db.setConnectOptions(lockWaitOption());
         if (!db.open())
-            return fail(errorText, db.lastError().text());
+            return fail(errorText, QStringLiteral("无法打开数据库文件 %1（%2）")
+                                       .arg(QDir::toNativeSeparators(file), db.lastError().text()));
         if (prepareSchema(db, seen, &readOnly, &readOnlyWhy, &why)) {
             g_programReadOnly = readOnly;
             if (state) {
