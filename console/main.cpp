@@ -23,15 +23,15 @@ int main(int argc, char *argv[])
     QObject::connect(&stop, &StopSignals::stopRequested, &app, [] { frmPellix::closeProgram(); });
 
     const psettings::Settings settings = psettings::startHost(app.arguments());
-    QString why;
-    if (!OpenDB(settings.dataDir(), &why)) {
-        MessageBoxes::current().inform(nullptr, QStringLiteral("操作提示"),
-                                       QStringLiteral("数据库打开失败：") + why,
-                                       MessageBoxes::Icon::Critical);
+
+    // The window's load opens the database and says why when it cannot be used: without
+    // it the program cannot work.
+    auto *main = new frmPellix(settings);
+    if (!ProgramDB().isOpen()) {
+        delete main;
+        CloseDB();
         return 1;
     }
-
-    auto *main = new frmPellix(settings);
     main->setAttribute(Qt::WA_DeleteOnClose);
     main->show();
     const int rc = app.exec();

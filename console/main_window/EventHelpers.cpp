@@ -152,6 +152,22 @@ QString StatusReportText(qint32 st1, qint32 st2, qint32 st3, qint32 st4,
            + QStringLiteral(" - ") + dec(st4) + QStringLiteral("  ") + dateTime;
 }
 
+QString StoreFailureText(StoreFault fault)
+{
+    QString why;
+    switch (fault) {
+    case StoreFault::DiskFull: why = QStringLiteral("磁盘已满"); break;
+    case StoreFault::ReadOnly: why = QStringLiteral("数据库文件只读，无法写入"); break;
+    case StoreFault::Locked: why = QStringLiteral("数据库被其他程序锁定"); break;
+    case StoreFault::Damaged: why = QStringLiteral("数据库文件已损坏或缺少数据表"); break;
+    case StoreFault::NotOpen: why = QStringLiteral("数据库未打开"); break;
+    case StoreFault::Refused: why = QStringLiteral("数据库不接受此记录（超长或格式不符）"); break;
+    case StoreFault::None:
+    case StoreFault::Other: why = QStringLiteral("数据库读写错误"); break;
+    }
+    return QStringLiteral("记录保存失败，未确认：%1。设备将重发此记录。").arg(why);
+}
+
 QString MCCardText(const QString &cardHex)
 {
     // Pairs read: one more than half the length less one, rounded half to even. An even

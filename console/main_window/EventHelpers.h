@@ -14,6 +14,8 @@
 #include <array>
 #include <optional>
 
+enum class StoreFault;
+
 namespace evh {
 
 // ---- numbers and cards ------------------------------------------------------------
@@ -52,6 +54,10 @@ QString StatusReportText(qint32 st1, qint32 st2, qint32 st3, qint32 st4,
 // pairs read follows the terminal software's rounding (see the cpp). A text holding a
 // pair that is no hex number is shown as it came.
 QString MCCardText(const QString &cardHex);
+
+// A record that was not stored (and so not acknowledged), for its row: that it was not
+// stored, why, and that the terminal sends it again.
+QString StoreFailureText(StoreFault fault);
 
 // ---- real-time answers --------------------------------------------------------------
 

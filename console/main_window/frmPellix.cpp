@@ -12,6 +12,7 @@
 #include <QSqlError>
 #include <QShowEvent>
 #include <QSqlQuery>
+#include <QTimer>
 #include <QVersionNumber>
 #include <QWindow>
 
@@ -171,9 +172,30 @@ void frmPellix::OnFormLoad()
     Tandrel.append(templ);
 
     QString why;
-    if (!OpenDB(m_settings.dataDir(), &why))
+    DBOpenState state;
+    const auto sayMissing = [this](const QString &file, const QStringList &tables) {
+        messages().inform(this, QStringLiteral("操作提示"),
+                          QStringLiteral("数据库 %1 中的数据表 %2 已不存在，其中保存的数据已经丢失。"
+                                         "现在重新建立空的数据表。")
+                              .arg(QDir::toNativeSeparators(file), tables.join(QStringLiteral("、"))),
+                          MessageBoxes::Icon::Warning);
+    };
+    if (!OpenDB(m_settings.dataDir(), &why, &state, sayMissing)) {
         messages().inform(this, QStringLiteral("操作提示"),
                           QStringLiteral("数据库打开失败：") + why, MessageBoxes::Icon::Warning);
+    } else if (state.readOnly) {
+        const QString file = QDir::toNativeSeparators(DBFilePath(m_settings.dataDir()));
+        // Said once the window serves its terminals: the box waits for the operator, the
+        // terminals' heartbeats do not.
+        QTimer::singleShot(0, this, [this, file] {
+            messages().inform(this, QStringLiteral("操作提示"),
+                              QStringLiteral("数据库文件 %1 不能写入（只读）。程序继续运行并应答设备，"
+                                             "但上传的记录暂时不能保存，也不会确认，设备会重发。"
+                                             "文件可以写入后，无需重新启动，记录即恢复保存。")
+                                  .arg(file),
+                              MessageBoxes::Icon::Warning);
+        });
+    }
 
     if (m_p.card->cmbCardClass->count() > 0)
         m_p.card->cmbCardClass->setCurrentIndex(0);
@@ -235,6 +257,7 @@ void frmPellix::OnFormActivate()
     m_uploads->flush();
     unloadElements();
     VSGridDEV->clearRows();
+    m_storeFailures.clear();
 
     QSqlDatabase db = ProgramDB();
     if (!db.isOpen()) {

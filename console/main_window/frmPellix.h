@@ -17,6 +17,7 @@
 //   frmPellix_cardtest.cpp  the other event handlers
 //   *Panel.cpp, DevicePanels.cpp   the command panels on the tabs
 
+#include <QHash>
 #include <QList>
 #include <QMainWindow>
 #include <QPointer>
@@ -265,6 +266,10 @@ private:
     // Queues the frame being handled for UDPReceive; once the group it joins has committed,
     // it is acknowledged to its sender. A frame that cannot be stored is not acknowledged.
     bool storeAndAcknowledge(int index, int RecordIndex);
+    // A row whose record was not stored says so (red) until a store for the row succeeds;
+    // the uploads and reports of its terminal leave that message in place.
+    void keepStoreFailureShown(int row);
+    QHash<int, QString> m_storeFailures; // row -> its store failure message
     // ---- end: uploads ----
 
     // ---- events: realtime ----

@@ -93,25 +93,47 @@ void acknowledgeTo(uTandrel &ctl, const Sender &sender, int RecordIndex)
 
 } // namespace
 
+void frmPellix::keepStoreFailureShown(int row)
+{
+    const auto it = m_storeFailures.constFind(row);
+    if (it == m_storeFailures.cend() || row < 1 || row >= VSGridDEV->rows())
+        return;
+    VSGridDEV->setCellForeColor(row, colMessage, kColorRed);
+    VSGridDEV->setTextMatrix(row, colMessage, *it);
+}
+
 bool frmPellix::storeAndAcknowledge(int index, int RecordIndex)
 {
     uTandrel *ctl = tandrel(index);
     if (!ctl || index < 1)
         return false;
+    const QString recordText = VSGridDEV->textMatrix(index, colMessage);
+    keepStoreFailureShown(index);
     // The terminal deletes what it sees acknowledged: a record that is not stored must not be.
     const Sender sender{ctl->sockRemoteIP().toString(), ctl->sockRemotePort(),
                         ctl->sockRemoteMAC().toString()};
     const QPointer<uTandrel> target(ctl);
+    // Resends are recognised per registered terminal.
+    const QString source = VSGridDEV->textMatrix(index, colMAC).trimmed().toUpper()
+                           + QLatin1Char('@') + VSGridDEV->textMatrix(index, colIP).trimmed();
     m_uploads->enqueue(
-        ctl->sockUDPData().toString(),
-        [this, target, sender, index, RecordIndex] {
-            if (target)
-                guard([&] { acknowledgeTo(*target, sender, RecordIndex); }, index);
+        source, ctl->sockUDPData().toString(),
+        [this, target, sender, index, RecordIndex, recordText] {
+            if (!target)
+                return;
+            guard([&] { acknowledgeTo(*target, sender, RecordIndex); }, index);
+            // A store failure shown in the row ends with this store.
+            if (m_storeFailures.remove(index))
+                showRowResult(index, recordText);
         },
-        [this, index](const QString &why) {
-            if (index < VSGridDEV->rows())
-                VSGridDEV->setCellForeColor(index, colMessage, kColorRed);
-            showHint(QStringLiteral("第%1行设备：记录保存失败，未确认（%2）").arg(index).arg(why));
+        [this, target, index](StoreFault fault, const QString &why) {
+            // Rows built anew since the record arrived belong to other controls.
+            if (!target || index >= VSGridDEV->rows())
+                return;
+            const QString text = evh::StoreFailureText(fault);
+            m_storeFailures.insert(index, text);
+            keepStoreFailureShown(index);
+            showHint(QStringLiteral("第%1行设备：%2（%3）").arg(index).arg(text, why));
         });
     return true;
 }
@@ -190,6 +212,7 @@ void frmPellix::OnTandrelEventP2PAutoGetStatus(int index, int ST1, int ST2, int 
         VSGridDEV->setCellForeColor(index, colTestStart, kColorBlue);
         VSGridDEV->setTextMatrix(index, colOnline, QStringLiteral("在线"));
     }
+    keepStoreFailureShown(index);
     showHint(evh::StatusReportText(ST1, ST2, ST3, ST4, DateTime));
 }
 
@@ -201,4 +224,5 @@ void frmPellix::OnTandrelEventP2PAutoMCCard(int index, int ChannelNo, const QStr
     Q_UNUSED(ChannelNo);
     Q_UNUSED(DateTime);
     showRowResult(index, evh::MCCardText(CardID));
+    keepStoreFailureShown(index);
 }

@@ -16,9 +16,12 @@
 
 #include <QDateTime>
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QString>
 #include <QStringList>
 #include <QtGlobal>
+
+#include <functional>
 
 inline constexpr char kDBFileName[] = "Pellix.db";
 inline constexpr char kDBConnectionName[] = "modADO";
@@ -27,12 +30,45 @@ inline constexpr char kDBConnectionName[] = "modADO";
 // separator) means Pellix.db inside it; anything else is the database file itself.
 QString DBFilePath(const QString &folderOrFile);
 
-// Opens the program-wide connection, closing the one opened before. A missing file is
-// created with the empty schema (and a missing folder with it); an existing file keeps
-// its data. Foreign keys are switched on at every open. Returns false, with the reason
-// in *errorText, when the file cannot be opened or is not a record database of this
-// program; the connection is then closed.
-bool OpenDB(const QString &folderOrFile, QString *errorText = nullptr);
+// Why a write to the database failed, as the operator is told it.
+enum class StoreFault {
+    None,
+    Refused,  // the table's rules refuse this row (a frame over 255 characters)
+    NotOpen,  // no database open
+    ReadOnly, // the file, its folder or its medium cannot be written
+    Locked,   // another program holds a lock on the file
+    DiskFull,
+    Damaged,  // the file is damaged or a table the store needs is gone
+    Other,
+};
+StoreFault StoreFaultOf(const QSqlError &error);
+
+// What OpenDB found besides success.
+struct DBOpenState
+{
+    // Opened for reading only: the file cannot be written now (readOnlyWhy says why). The
+    // windows can read it; uploads are not stored until it can be written again.
+    bool readOnly = false;
+    QString readOnlyWhy;
+};
+
+// Told, before anything is written, which of the console's tables have gone missing from
+// its file; OpenDB then creates them afresh, empty.
+using BeforeRecreating = std::function<void(const QString &file, const QStringList &tables)>;
+
+// Opens the program-wide connection, closing the one opened before. The file is looked at
+// before anything is written to it: a missing or empty file becomes the console's database
+// (a missing folder is created with it); a file holding the console's tables is opened,
+// and any of them that has gone missing is made afresh after beforeRecreating was told; a
+// file holding other tables, tables of another layout, or made by a later version is
+// refused and left as it is. The file is put in write-ahead-log mode, so that a long read
+// by another program never holds back a commit, with every commit synchronous. Foreign
+// keys are switched on at every open. A file that cannot be written is opened for reading
+// (*state says so). Returns false, with the reason in *errorText (naming the file, in
+// the window's language where the file is refused), when it cannot be used; the connection
+// is then closed.
+bool OpenDB(const QString &folderOrFile, QString *errorText = nullptr,
+            DBOpenState *state = nullptr, const BeforeRecreating &beforeRecreating = {});
 
 // The program-wide connection (not open before a successful OpenDB).
 QSqlDatabase ProgramDB();
@@ -47,12 +83,19 @@ void CloseDB();
 bool InsertUDPReceive(const QString &frameText, qint64 *newAutoID = nullptr,
                       QString *errorText = nullptr);
 
-// Frames stored together in one transaction (the insert is prepared once per opening of
-// the connection). A frame the table refuses, one over 255 characters, is left out alone:
-// (*refused)[i] says why, and is empty for a frame stored. Returns false, with the reason,
-// when the transaction does not commit: then none of them is stored.
+// Frames stored together in one transaction, on the store's own connection to the file
+// of the program-wide one (opened when first needed, and again after a failure that a new
+// connection may cure: a file that could not be written, was replaced or gave an I/O
+// error). It waits on another program's lock for a short moment only (kLockWaitMs); the
+// insert is prepared once per connection. A frame the table refuses, one over 255
+// characters, is left out alone: (*refused)[i] says why, and is empty for a frame stored.
+// Returns false, with the reason and its kind, when the transaction does not commit: then
+// none of them is stored.
 bool InsertUDPReceiveGroup(const QStringList &frames, QStringList *refused,
-                           QString *errorText = nullptr);
+                           QString *errorText = nullptr, StoreFault *fault = nullptr);
+
+// The longest a statement on the window's thread waits for another program's lock.
+inline constexpr int kLockWaitMs = 40;
 
 // Replaces the text of one stored frame (date repair). False when no row has that id.
 bool UpdateUDPData(qint64 autoID, const QString &frameText, QString *errorText = nullptr);

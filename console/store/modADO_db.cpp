@@ -2,14 +2,19 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QStringList>
+#include <QUrl>
 #include <QVariant>
 
 #include <memory>
 #include <utility>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -127,96 +132,291 @@ bool exec(QSqlQuery &q, const QString &sql, QString *errorText)
     return true;
 }
 
-bool readInt(QSqlDatabase &db, const QString &sql, int *value, QString *errorText)
+// The columns of a table in order; empty when there is no such table.
+bool columnsOf(QSqlDatabase &db, const char *table, QStringList *found, QSqlError *error)
 {
     QSqlQuery q(db);
-    if (!exec(q, sql, errorText))
+    q.prepare(QStringLiteral("SELECT name FROM pragma_table_info(?) ORDER BY cid"));
+    q.addBindValue(QString::fromLatin1(table));
+    if (!q.exec()) {
+        *error = q.lastError();
         return false;
-    if (!q.next())
-        return fail(errorText, QStringLiteral("no answer to: ") + sql);
-    *value = q.value(0).toInt();
+    }
+    found->clear();
+    while (q.next())
+        *found << q.value(0).toString();
     return true;
+}
+
+// Whether a decoded-record table links to UDPReceive as the schema makes it.
+bool linkFits(QSqlDatabase &db, const char *child, bool *fits, QSqlError *error)
+{
+    QSqlQuery q(db);
+    q.prepare(QStringLiteral("SELECT \"table\", \"from\", \"to\", on_update, on_delete "
+                             "FROM pragma_foreign_key_list(?)"));
+    q.addBindValue(QString::fromLatin1(child));
+    if (!q.exec()) {
+        *error = q.lastError();
+        return false;
+    }
+    QStringList links;
+    while (q.next()) {
+        QStringList parts;
+        for (int c = 0; c < 5; ++c)
+            parts << q.value(c).toString();
+        links << parts.join(QLatin1Char('/'));
+    }
+    *fits = links == QStringList{QStringLiteral("UDPReceive/UDPReceiveID/autoID/CASCADE/CASCADE")};
+    return true;
+}
+
+bool isLinkedTable(const char *table)
+{
+    return qstrcmp(table, "DataPos") == 0 || qstrcmp(table, "DataAccess") == 0;
 }
 
 bool verifyTables(QSqlDatabase &db, QString *errorText)
 {
     for (int i = 0; i < kTableCount; ++i) {
         const auto &[table, columns] = expectedColumns(i);
-        QSqlQuery q(db);
-        q.prepare(QStringLiteral("SELECT name FROM pragma_table_info(?) ORDER BY cid"));
-        q.addBindValue(QString::fromLatin1(table));
-        if (!q.exec())
-            return fail(errorText, q.lastError().text());
         QStringList found;
-        while (q.next())
-            found << q.value(0).toString();
+        QSqlError e;
+        if (!columnsOf(db, table, &found, &e))
+            return fail(errorText, e.text());
         if (found != columns)
             return fail(errorText, QStringLiteral("table %1 has the columns (%2), expected (%3)")
                                        .arg(QLatin1String(table), found.join(QLatin1Char(',')),
                                             columns.join(QLatin1Char(','))));
-    }
-    for (const char *child : {"DataPos", "DataAccess"}) {
-        QSqlQuery q(db);
-        q.prepare(QStringLiteral("SELECT \"table\", \"from\", \"to\", on_update, on_delete "
-                                 "FROM pragma_foreign_key_list(?)"));
-        q.addBindValue(QString::fromLatin1(child));
-        if (!q.exec())
-            return fail(errorText, q.lastError().text());
-        QStringList links;
-        while (q.next()) {
-            QStringList parts;
-            for (int c = 0; c < 5; ++c)
-                parts << q.value(c).toString();
-            links << parts.join(QLatin1Char('/'));
-        }
-        if (links != QStringList{QStringLiteral("UDPReceive/UDPReceiveID/autoID/CASCADE/CASCADE")})
+        bool fits = true;
+        if (isLinkedTable(table) && !linkFits(db, table, &fits, &e))
+            return fail(errorText, e.text());
+        if (!fits)
             return fail(errorText, QStringLiteral("table %1 lacks its cascading link to UDPReceive")
-                                       .arg(QLatin1String(child)));
+                                       .arg(QLatin1String(table)));
     }
     return true;
 }
 
-bool prepareSchema(QSqlDatabase &db, QString *errorText)
+// ---- looking at a file before writing to it ----------------------------------------------
+
+struct Inspection
 {
+    enum Kind { New, Empty, Console, Incomplete, Refused } kind = New;
+    QStringList missing; // Incomplete: the console's tables that are not there
+    QString why;         // Refused: in the window's language, naming the file
+};
+
+Inspection refusedFile(const QString &file, const QString &reason)
+{
+    return {Inspection::Refused, {},
+            QStringLiteral("文件 %1 %2，不能作为本程序的数据库使用；文件未作任何改动。")
+                .arg(QDir::toNativeSeparators(file), reason)};
+}
+
+// A URI that opens the file for reading without locks or a write-ahead log: the one way
+// to read a file in WAL mode whose folder or medium cannot be written.
+QString immutableUri(const QString &file)
+{
+    return QUrl::fromLocalFile(QFileInfo(file).absoluteFilePath()).toString(QUrl::FullyEncoded)
+           + QStringLiteral("?immutable=1");
+}
+
+// Whether this process may write the file, asked without opening it: closing a descriptor
+// of the file would drop the locks SQLite holds on it for this process.
+bool mayWrite(const QString &file)
+{
+    return ::faccessat(AT_FDCWD, QFile::encodeName(file).constData(), W_OK, AT_EACCESS) == 0;
+}
+
+bool needsImmutable(const QSqlError &e)
+{
+    const int primary = e.nativeErrorCode().toInt() & 0xFF;
+    return primary == 8 || primary == 14; // read-only, cannot open (the log or its index)
+}
+
+// Reads the file's objects over a read-only connection: nothing of it is written.
+Inspection inspectOver(QSqlDatabase &db, const QString &file, bool immutable, bool *retryImmutable)
+{
+    *retryImmutable = false;
+    db.setDatabaseName(immutable ? immutableUri(file) : file);
+    db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=%1%2")
+                             .arg(kLockWaitMs)
+                             .arg(immutable ? QStringLiteral(";QSQLITE_OPEN_URI") : QString()));
+    const auto unreadable = [&](const QSqlError &e) {
+        if (!immutable && needsImmutable(e)) {
+            *retryImmutable = true;
+            return Inspection{};
+        }
+        switch (StoreFaultOf(e)) {
+        case StoreFault::Locked:
+            return refusedFile(file, QStringLiteral("正被其他程序锁定，无法检查其内容"));
+        case StoreFault::Damaged:
+            return refusedFile(file, QStringLiteral("不是 SQLite 数据库或已损坏（%1）").arg(e.text()));
+        default:
+            return refusedFile(file, QStringLiteral("已损坏或无法读取（%1）").arg(e.text()));
+        }
+    };
+    if (!db.open())
+        return unreadable(db.lastError());
+
     QSqlQuery q(db);
-    // Per connection and outside any transaction; an engine without foreign keys
-    // ignores the pragma, so read it back.
-    if (!exec(q, QStringLiteral("PRAGMA foreign_keys = ON"), errorText))
-        return false;
-    int fk = 0;
-    if (!readInt(db, QStringLiteral("PRAGMA foreign_keys"), &fk, errorText))
-        return false;
-    if (fk != 1)
-        return fail(errorText, QStringLiteral("the SQLite engine does not enforce foreign keys"));
-    // A commit that returned is on the disk: uploads are acknowledged after it.
-    if (!exec(q, QStringLiteral("PRAGMA synchronous = FULL"), errorText))
-        return false;
-
-    int version = 0;
-    if (!readInt(db, QStringLiteral("PRAGMA user_version"), &version, errorText))
-        return false;
+    if (!q.exec(QStringLiteral("PRAGMA user_version")) || !q.next())
+        return unreadable(q.lastError());
+    const int version = q.value(0).toInt();
     if (version > kSchemaVersion)
-        return fail(errorText, QStringLiteral("the database was made by a later version (schema %1)")
-                                   .arg(version));
+        return refusedFile(file, QStringLiteral("由较新版本的程序建立（版本 %1）").arg(version));
 
-    if (!db.transaction())
-        return fail(errorText, db.lastError().text());
-    const QStringList statements = schemaStatements();
-    for (const QString &sql : statements) {
-        if (!exec(q, sql, errorText)) {
-            db.rollback();
-            return false;
+    if (!q.exec(QStringLiteral("SELECT type, name FROM sqlite_master "
+                               "WHERE name NOT LIKE 'sqlite\\_%' ESCAPE '\\'")))
+        return unreadable(q.lastError());
+    QStringList tables;
+    bool anyObject = false;
+    while (q.next()) {
+        anyObject = true;
+        if (q.value(0).toString() == QLatin1String("table"))
+            tables << q.value(1).toString();
+    }
+    if (!anyObject)
+        return {Inspection::Empty, {}, {}};
+
+    QStringList ours, others;
+    for (int i = 0; i < kTableCount; ++i)
+        ours << QLatin1String(expectedColumns(i).first);
+    for (const QString &t : std::as_const(tables))
+        if (!ours.contains(t))
+            others << t;
+    if (!others.isEmpty())
+        return refusedFile(file, QStringLiteral("含有不属于本程序的数据表（%1）").arg(others.join(QStringLiteral("、"))));
+
+    Inspection out{Inspection::Console, {}, {}};
+    for (int i = 0; i < kTableCount; ++i) {
+        const auto &[table, columns] = expectedColumns(i);
+        QStringList found;
+        QSqlError e;
+        if (!columnsOf(db, table, &found, &e))
+            return unreadable(e);
+        if (found.isEmpty()) {
+            out.missing << QLatin1String(table);
+            continue;
+        }
+        bool fits = found == columns;
+        if (fits && isLinkedTable(table) && !linkFits(db, table, &fits, &e))
+            return unreadable(e);
+        if (!fits)
+            return refusedFile(file, QStringLiteral("中的数据表 %1 与本程序的结构不符").arg(QLatin1String(table)));
+    }
+    if (out.missing.size() == kTableCount)
+        return refusedFile(file, QStringLiteral("不含本程序的数据表"));
+    if (!out.missing.isEmpty())
+        out.kind = Inspection::Incomplete;
+    return out;
+}
+
+Inspection inspect(const QString &file)
+{
+    const QFileInfo info(file);
+    if (!info.exists())
+        return {Inspection::New, {}, {}};
+    if (!info.isFile())
+        return refusedFile(file, QStringLiteral("不是普通文件"));
+    if (info.size() == 0)
+        return {Inspection::New, {}, {}};
+    const QString name = QStringLiteral("modADO_inspect");
+    Inspection out;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        // A file that cannot be written is read without a log index: made now, that
+        // would take the file's mode and stay unwritable after the file is writable again.
+        bool retry = false;
+        out = inspectOver(db, file, !mayWrite(file), &retry);
+        db.close();
+        if (retry) {
+            out = inspectOver(db, file, true, &retry);
+            db.close();
         }
     }
-    if (version < kSchemaVersion
-        && !exec(q, QStringLiteral("PRAGMA user_version = %1").arg(kSchemaVersion), errorText)) {
-        db.rollback();
+    QSqlDatabase::removeDatabase(name);
+    return out;
+}
+
+// ---- the program-wide connection ----------------------------------------------------------
+
+// Bumped by every OpenDB and CloseDB: the store's connection follows the program-wide one.
+int g_generation = 0;
+// The program-wide connection was opened for reading only.
+bool g_programReadOnly = false;
+
+QString lockWaitOption()
+{
+    return QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(kLockWaitMs);
+}
+
+// Per connection and outside any transaction: foreign keys (an engine without them ignores
+// the pragma, so it is read back) and commits that are on the disk when they return,
+// since uploads are acknowledged after their commit.
+bool setUpConnection(QSqlDatabase &db, QString *errorText, QSqlError *error = nullptr)
+{
+    QSqlQuery q(db);
+    const auto run = [&](const QString &sql) {
+        if (q.exec(sql))
+            return true;
+        if (error)
+            *error = q.lastError();
+        return fail(errorText, q.lastError().text());
+    };
+    if (!run(QStringLiteral("PRAGMA foreign_keys = ON")) || !run(QStringLiteral("PRAGMA foreign_keys")))
         return false;
+    if (!q.next() || q.value(0).toInt() != 1)
+        return fail(errorText, QStringLiteral("the SQLite engine does not enforce foreign keys"));
+    return run(QStringLiteral("PRAGMA synchronous = FULL"));
+}
+
+// Creates what the inspection found missing and writes the schema version, which is also
+// the proof that the file takes a write. *readOnly when it does not.
+bool prepareSchema(QSqlDatabase &db, const Inspection &seen, bool *readOnly, QString *readOnlyWhy,
+                   QString *errorText)
+{
+    *readOnly = false;
+    if (!setUpConnection(db, errorText))
+        return false;
+    // A reader never holds back a writer in this mode; a file that cannot be written
+    // keeps the mode it has.
+    QSqlQuery(db).exec(QStringLiteral("PRAGMA journal_mode = WAL"));
+
+    const bool makeTables = seen.kind != Inspection::Console;
+    QSqlQuery q(db);
+    QSqlError failed;
+    bool began = false;
+    if (q.exec(QStringLiteral("BEGIN IMMEDIATE"))) {
+        began = true;
+        QStringList statements = makeTables ? schemaStatements() : QStringList{};
+        statements << QStringLiteral("PRAGMA user_version = %1").arg(kSchemaVersion);
+        for (const QString &sql : std::as_const(statements)) {
+            if (!q.exec(sql)) {
+                failed = q.lastError();
+                break;
+            }
+        }
+        if (!failed.isValid() && !db.commit())
+            failed = db.lastError();
+    } else {
+        failed = q.lastError();
     }
-    if (!db.commit()) {
-        const QString text = db.lastError().text();
-        db.rollback();
-        return fail(errorText, text);
+    if (failed.isValid()) {
+        if (began)
+            db.rollback();
+        const StoreFault fault = StoreFaultOf(failed);
+        // Locked now: the tables are all there, and the store finds out later whether the
+        // file takes its writes.
+        if (fault == StoreFault::Locked && !makeTables)
+            return verifyTables(db, errorText);
+        if (fault != StoreFault::ReadOnly)
+            return fail(errorText, failed.text());
+        if (makeTables)
+            return fail(errorText, QStringLiteral("文件 %1 不能写入，无法建立本程序的数据表（%2）")
+                                       .arg(QDir::toNativeSeparators(db.databaseName()), failed.text()));
+        *readOnly = true;
+        *readOnlyWhy = failed.text();
     }
     return verifyTables(db, errorText);
 }
@@ -236,69 +436,155 @@ bool run(QSqlQuery &q, QString *errorText)
     return true;
 }
 
-// The insert of a stored frame, prepared once per opening of the connection: OpenDB and
-// CloseDB drop it, as does any failure that is not the row's own, and so does the end of
-// the application (later, QtSql's own statics are gone and it could not be freed).
-std::unique_ptr<QSqlQuery> &keptInsert()
+// ---- the store's connection -----------------------------------------------------------------
+
+// Uploads are written over a connection of their own, so that opening it again (after the
+// file could not be written) leaves the windows' connection and its row sets alone. The
+// insert is prepared once per opening; CloseDB drops both, and so does the end of the
+// application (later, QtSql's own statics are gone and it could not be freed).
+constexpr char kStoreConnectionName[] = "modADO_store";
+
+struct StoreConnection
 {
-    static std::unique_ptr<QSqlQuery> q;
-    return q;
+    std::unique_ptr<QSqlQuery> insert;
+    int generation = -1; // of the program-wide connection it was opened for
+    bool reopen = false;
+};
+
+StoreConnection &storeConnection()
+{
+    static StoreConnection s;
+    return s;
 }
 
-void dropKeptInsert()
+void closeStoreConnection()
 {
-    keptInsert().reset();
+    StoreConnection &s = storeConnection();
+    s.insert.reset();
+    s.generation = -1;
+    const QString name = QLatin1String(kStoreConnectionName);
+    if (QSqlDatabase::contains(name))
+        QSqlDatabase::database(name, false).close();
 }
 
-QSqlQuery *frameInsert(QString *errorText)
+// The kept insert on an open store connection; nullptr, with the reason, when the
+// connection cannot be opened or does not hold the table.
+QSqlQuery *storeInsert(QString *errorText, StoreFault *fault)
 {
-    std::unique_ptr<QSqlQuery> &q = keptInsert();
-    if (q)
-        return q.get();
-    static const bool dropAtEnd = (qAddPostRoutine(dropKeptInsert), true);
-    Q_UNUSED(dropAtEnd);
-    q = std::make_unique<QSqlQuery>(ProgramDB());
-    if (!q->prepare(QStringLiteral("INSERT INTO UDPReceive (UDPData) VALUES (?)"))) {
-        fail(errorText, q->lastError().text());
-        q.reset();
+    StoreConnection &s = storeConnection();
+    if (!ProgramDB().isOpen()) {
+        closeStoreConnection();
+        *fault = StoreFault::NotOpen;
+        fail(errorText, QStringLiteral("the record database is not open"));
         return nullptr;
     }
-    return q.get();
-}
+    if (s.insert && s.generation == g_generation && !s.reopen)
+        return s.insert.get();
 
-// A row the table's rules refuse (SQLite's primary result code 19, a constraint): the
-// statement is undone alone and the transaction goes on.
-bool refusedByTable(const QSqlError &e)
-{
-    bool ok = false;
-    const int code = e.nativeErrorCode().toInt(&ok);
-    return ok && (code & 0xFF) == 19;
-}
-
-// One frame through the kept insert. False with *rowRefused set when only this row is
-// refused; false without it when the statement or the connection failed.
-bool insertFrame(const QString &frameText, qint64 *newAutoID, QString *errorText,
-                 bool *rowRefused = nullptr)
-{
-    QSqlQuery *q = frameInsert(errorText);
-    if (!q)
-        return false;
-    q->bindValue(0, frameText);
-    if (q->exec()) {
-        if (newAutoID)
-            *newAutoID = q->lastInsertId().toLongLong();
-        return true;
+    closeStoreConnection();
+    static const bool closeAtEnd = (qAddPostRoutine(closeStoreConnection), true);
+    Q_UNUSED(closeAtEnd);
+    const QString name = QLatin1String(kStoreConnectionName);
+    QSqlDatabase db = QSqlDatabase::contains(name)
+                          ? QSqlDatabase::database(name, false)
+                          : QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+    // The file the windows opened, as a plain path (not the URI of a read-only opening).
+    db.setDatabaseName(ProgramDB().databaseName().startsWith(QLatin1String("file:"))
+                           ? QUrl(ProgramDB().databaseName()).toLocalFile()
+                           : ProgramDB().databaseName());
+    db.setConnectOptions(lockWaitOption());
+    // Opened now, it would be opened for reading only and make a log index in the file's
+    // mode, which would keep it unwritable after the file is writable again.
+    if (!mayWrite(db.databaseName())) {
+        *fault = StoreFault::ReadOnly;
+        fail(errorText, QStringLiteral("the file %1 cannot be written").arg(db.databaseName()));
+        return nullptr;
     }
-    const QSqlError e = q->lastError();
-    const bool refused = refusedByTable(e);
-    if (rowRefused)
-        *rowRefused = refused;
-    if (!refused)
-        keptInsert().reset();
-    return fail(errorText, e.text());
+    const auto failWith = [&](const QSqlError &e) -> QSqlQuery * {
+        *fault = StoreFaultOf(e);
+        if (*fault == StoreFault::Refused || *fault == StoreFault::None)
+            *fault = StoreFault::Other;
+        fail(errorText, e.text());
+        db.close();
+        return nullptr;
+    };
+    if (!db.open())
+        return failWith(db.lastError());
+    QString why;
+    QSqlError e;
+    if (!setUpConnection(db, &why, &e))
+        return failWith(e.isValid() ? e : QSqlError(why, {}, QSqlError::ConnectionError, QStringLiteral("1")));
+    QStringList found;
+    if (!columnsOf(db, "UDPReceive", &found, &e))
+        return failWith(e);
+    if (found != expectedColumns(1).second) {
+        *fault = StoreFault::Damaged;
+        fail(errorText, QStringLiteral("table UDPReceive is missing or has other columns"));
+        db.close();
+        return nullptr;
+    }
+    auto q = std::make_unique<QSqlQuery>(db);
+    if (!q->prepare(QStringLiteral("INSERT INTO UDPReceive (UDPData) VALUES (?)")))
+        return failWith(q->lastError());
+    s.insert = std::move(q);
+    s.generation = g_generation;
+    s.reopen = false;
+    return s.insert.get();
+}
+
+// Once the store writes again, the windows' connection, opened for reading only, is opened
+// anew so that they see what is stored from now on. No row set outlives a pass of the
+// event loop, and the store runs between passes.
+void reopenProgramForWriting()
+{
+    g_programReadOnly = false;
+    QSqlDatabase db = ProgramDB();
+    const QString file = QSqlDatabase::database(QLatin1String(kStoreConnectionName), false).databaseName();
+    const QString oldName = db.databaseName();
+    const QString oldOptions = db.connectOptions();
+    db.close();
+    db.setDatabaseName(file);
+    db.setConnectOptions(lockWaitOption());
+    QString why;
+    if (db.open() && setUpConnection(db, &why))
+        return;
+    // Read as before.
+    db.close();
+    db.setDatabaseName(oldName);
+    db.setConnectOptions(oldOptions);
+    g_programReadOnly = db.open();
+}
+
+// A failure that a new connection may cure: the file could not be written, was replaced,
+// gave an I/O error or lost its table.
+bool reopenCures(StoreFault fault)
+{
+    return fault == StoreFault::ReadOnly || fault == StoreFault::Damaged || fault == StoreFault::Other;
 }
 
 } // namespace
+
+StoreFault StoreFaultOf(const QSqlError &error)
+{
+    if (!error.isValid())
+        return StoreFault::None;
+    bool ok = false;
+    const int code = error.nativeErrorCode().toInt(&ok);
+    if (!ok)
+        return StoreFault::Other;
+    switch (code & 0xFF) {
+    case 19: return StoreFault::Refused;   // constraint
+    case 5:                                // busy
+    case 6: return StoreFault::Locked;     // locked
+    case 3:                                // no permission
+    case 8:                                // read-only (also: moved, folder read-only)
+    case 14: return StoreFault::ReadOnly;  // cannot open (a journal in a read-only folder)
+    case 13: return StoreFault::DiskFull;
+    case 11:                               // corrupt
+    case 26: return StoreFault::Damaged;   // not a database
+    default: return StoreFault::Other;
+    }
+}
 
 QString DBFilePath(const QString &folderOrFile)
 {
@@ -308,14 +594,19 @@ QString DBFilePath(const QString &folderOrFile)
     return folderOrFile;
 }
 
-bool OpenDB(const QString &folderOrFile, QString *errorText)
+bool OpenDB(const QString &folderOrFile, QString *errorText, DBOpenState *state,
+            const BeforeRecreating &beforeRecreating)
 {
+    if (state)
+        *state = {};
     const QString connection = QLatin1String(kDBConnectionName);
     QSqlDatabase db = QSqlDatabase::contains(connection)
                           ? QSqlDatabase::database(connection, false)
                           : QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
     // The connection held before ends here, whatever becomes of this open.
-    keptInsert().reset();
+    ++g_generation;
+    g_programReadOnly = false;
+    closeStoreConnection();
     db.close();
     if (!db.isValid())
         return fail(errorText, QStringLiteral("the SQLite driver of QtSql is not available"));
@@ -327,20 +618,59 @@ bool OpenDB(const QString &folderOrFile, QString *errorText)
     if (!QDir().mkpath(folder))
         return fail(errorText, QStringLiteral("cannot create the folder %1").arg(folder));
 
-    db.setDatabaseName(file);
-    db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
-    if (!db.open())
-        return fail(errorText, db.lastError().text());
-    if (!prepareSchema(db, errorText)) {
+    const Inspection seen = inspect(file);
+    if (seen.kind == Inspection::Refused)
+        return fail(errorText, seen.why);
+
+    bool readOnly = false;
+    QString readOnlyWhy;
+    QString why;
+    if (QFileInfo::exists(file) && !mayWrite(file)) {
+        readOnlyWhy = QStringLiteral("the file cannot be written");
+        why = readOnlyWhy;
+    } else {
+        if (seen.kind == Inspection::Incomplete && beforeRecreating)
+            beforeRecreating(file, seen.missing);
+        db.setDatabaseName(file);
+        db.setConnectOptions(lockWaitOption());
+        if (!db.open())
+            return fail(errorText, QStringLiteral("无法打开数据库文件 %1（%2）")
+                                       .arg(QDir::toNativeSeparators(file), db.lastError().text()));
+        if (prepareSchema(db, seen, &readOnly, &readOnlyWhy, &why)) {
+            g_programReadOnly = readOnly;
+            if (state) {
+                state->readOnly = readOnly;
+                state->readOnlyWhy = readOnlyWhy;
+            }
+            return true;
+        }
         db.close();
-        return false;
+    }
+    // A file that cannot be written (or whose folder or medium cannot take its log) is read
+    // without locks or a log index; the store finds out by itself when it can be written
+    // again, and the first store then opens this connection anew.
+    if (seen.kind != Inspection::Console)
+        return fail(errorText, QStringLiteral("文件 %1 不能写入，无法建立本程序的数据表（%2）")
+                                   .arg(QDir::toNativeSeparators(file), why));
+    db.setDatabaseName(immutableUri(file));
+    db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_OPEN_URI;") + lockWaitOption());
+    QString again;
+    if (!db.open() || !setUpConnection(db, &again) || !verifyTables(db, &again)) {
+        db.close();
+        return fail(errorText, why);
+    }
+    g_programReadOnly = true;
+    if (state) {
+        state->readOnly = true;
+        state->readOnlyWhy = readOnlyWhy.isEmpty() ? why : readOnlyWhy;
     }
     return true;
 }
 
 void CloseDB()
 {
-    keptInsert().reset();
+    ++g_generation;
+    closeStoreConnection();
     const QString connection = QLatin1String(kDBConnectionName);
     if (QSqlDatabase::contains(connection))
         QSqlDatabase::database(connection, false).close();
@@ -353,33 +683,54 @@ QSqlDatabase ProgramDB()
 
 bool InsertUDPReceive(const QString &frameText, qint64 *newAutoID, QString *errorText)
 {
-    return connected(errorText) && insertFrame(frameText, newAutoID, errorText);
-}
-
-bool InsertUDPReceiveGroup(const QStringList &frames, QStringList *refused, QString *errorText)
-{
-    refused->fill(QString(), frames.size());
     if (!connected(errorText))
         return false;
-    QSqlDatabase db = ProgramDB();
-    if (!db.transaction())
-        return fail(errorText, db.lastError().text());
-    for (qsizetype i = 0; i < frames.size(); ++i) {
-        QString why;
-        bool rowRefused = false;
-        if (insertFrame(frames.at(i), nullptr, &why, &rowRefused))
-            continue;
-        if (!rowRefused) {
-            db.rollback();
-            return fail(errorText, why);
-        }
-        (*refused)[i] = why;
-    }
-    if (!db.commit()) {
-        const QString why = db.lastError().text();
+    QSqlQuery q(ProgramDB());
+    q.prepare(QStringLiteral("INSERT INTO UDPReceive (UDPData) VALUES (?)"));
+    q.addBindValue(frameText);
+    if (!run(q, errorText))
+        return false;
+    if (newAutoID)
+        *newAutoID = q.lastInsertId().toLongLong();
+    return true;
+}
+
+bool InsertUDPReceiveGroup(const QStringList &frames, QStringList *refused, QString *errorText,
+                           StoreFault *fault)
+{
+    StoreFault dummy = StoreFault::None;
+    StoreFault &kind = fault ? *fault : dummy;
+    kind = StoreFault::None;
+    refused->fill(QString(), frames.size());
+    QSqlQuery *insert = storeInsert(errorText, &kind);
+    if (!insert)
+        return false;
+    QSqlDatabase db = QSqlDatabase::database(QLatin1String(kStoreConnectionName), false);
+    const auto failWith = [&](const QSqlError &e) {
         db.rollback();
-        return fail(errorText, why);
+        kind = StoreFaultOf(e);
+        if (kind == StoreFault::Refused || kind == StoreFault::None)
+            kind = StoreFault::Other;
+        if (reopenCures(kind))
+            storeConnection().reopen = true;
+        return fail(errorText, e.text());
+    };
+    if (!db.transaction())
+        return failWith(db.lastError());
+    for (qsizetype i = 0; i < frames.size(); ++i) {
+        insert->bindValue(0, frames.at(i));
+        if (insert->exec())
+            continue;
+        const QSqlError e = insert->lastError();
+        if (StoreFaultOf(e) != StoreFault::Refused)
+            return failWith(e);
+        // The row's own fault: the statement is undone alone and the transaction goes on.
+        (*refused)[i] = e.text();
     }
+    if (!db.commit())
+        return failWith(db.lastError());
+    if (g_programReadOnly)
+        reopenProgramForWriting();
     return true;
 }
 

@@ -6,6 +6,33 @@
 
 using namespace evtest;
 
+namespace {
+
+// Sends every frame (terminal row, frame text, PC port of row) before the event loop runs,
+// so that all of them are waiting when it does.
+struct Waiting
+{
+    FakeTerminal *from;
+    QString text;
+    int toRow;
+};
+void sendAllAtOnce(ConsoleRig &rig, const QList<Waiting> &frames)
+{
+    for (const Waiting &w : frames)
+        w.from->sendText(w.text, testnet::controlIp(), rig.ctl(w.toRow)->sockLocalPort().toInt());
+}
+
+QList<int> acknowledgedIndexes(const FakeTerminal &term, const QString &mac)
+{
+    QList<int> out;
+    for (const RecordedRequest &r : term.requests())
+        if (r.code == 0x05 && r.bytes.left(6) == QByteArray::fromHex(mac.toLatin1()))
+            out << int(rd(r.bytes, 10, 2));
+    return out;
+}
+
+} // namespace
+
 class TestEventsUploads : public QObject
 {
     Q_OBJECT
@@ -14,7 +41,9 @@ private slots:
     void recordStoredThenAcknowledged();
     void recordNotStoredIsNotAcknowledged_data();
     void recordNotStoredIsNotAcknowledged();
-    void repeatedRecordsAreEachStored();
+    void resentRecordIsStoredOnceAndAcknowledgedAgain();
+    void framesThatDifferAreEachStored_data();
+    void framesThatDifferAreEachStored();
     void recordFromAnotherTerminalIsIgnored();
     void onlyTheRegisteredSenderIsServed_data();
     void onlyTheRegisteredSenderIsServed();
@@ -91,15 +120,19 @@ void TestEventsUploads::recordNotStoredIsNotAcknowledged_data()
 {
     QTest::addColumn<bool>("closeDb");
     QTest::addColumn<QByteArray>("data");
+    QTest::addColumn<QString>("reason");
     // 60 bytes beyond the record make a frame of 256 characters: more than UDPData holds.
-    QTest::newRow("frame too long") << false << posData(5, 1, 1234, 0, 1000, 1, 1, 1) + QByteArray(60, '\0');
-    QTest::newRow("database closed") << true << posData(5, 1, 1234, 0, 1000, 1, 1, 1);
+    QTest::newRow("frame too long") << false << posData(5, 1, 1234, 0, 1000, 1, 1, 1) + QByteArray(60, '\0')
+                                    << QStringLiteral("数据库不接受此记录");
+    QTest::newRow("database closed") << true << posData(5, 1, 1234, 0, 1000, 1, 1, 1)
+                                     << QStringLiteral("数据库未打开");
 }
 
 void TestEventsUploads::recordNotStoredIsNotAcknowledged()
 {
     QFETCH(bool, closeDb);
     QFETCH(QByteArray, data);
+    QFETCH(QString, reason);
     ConsoleRig rig(1);
     QVERIFY(rig.ok);
     const QString f = frame(1, 0x05, 0xFF, data, 0x0A);
@@ -109,8 +142,11 @@ void TestEventsUploads::recordNotStoredIsNotAcknowledged()
         QVERIFY(f.size() > 255);
 
     QVERIFY(rig.deliver(1, f));
-    // The row shows the record, marked red; the terminal keeps it to send again.
-    QVERIFY(rig.cell(1, frmPellix::colMessage).startsWith(QStringLiteral("1 1234 ")));
+    // The row says in red that the record was not stored, why, and that the terminal, which
+    // keeps it, sends it again.
+    const QString message = rig.cell(1, frmPellix::colMessage);
+    QVERIFY2(message.startsWith(QStringLiteral("记录保存失败，未确认：") + reason), qPrintable(message));
+    QVERIFY2(message.endsWith(QStringLiteral("。设备将重发此记录。")), qPrintable(message));
     QCOMPARE(rig.fore(1, frmPellix::colMessage), kColorRed);
     QVERIFY(rig.find<QLineEdit>(QStringLiteral("txtMsg"))->text().contains(QStringLiteral("未确认")));
     QVERIFY(rig.term(1).noMoreThan(0, 200));
@@ -118,15 +154,57 @@ void TestEventsUploads::recordNotStoredIsNotAcknowledged()
         QCOMPARE(storedFrames(), QStringList{});
 }
 
-void TestEventsUploads::repeatedRecordsAreEachStored()
+void TestEventsUploads::resentRecordIsStoredOnceAndAcknowledgedAgain()
 {
-    ConsoleRig rig(1);
+    // A terminal that did not hear the acknowledgement sends the record again: it hears
+    // the acknowledgement again, and the table keeps one copy.
+    ConsoleRig rig(2);
+    QVERIFY(rig.ok);
     const QString f = frame(1, 0x05, 0xFF, accessData(3, 1, 99, 0, 1));
     QVERIFY(rig.deliver(1, f));
+    QVERIFY(rig.term(1).waitForRequests(1));
     QVERIFY(rig.deliver(1, f));
-    QCOMPARE(storedFrames(), (QStringList{f, f}));
-    QVERIFY(rig.term(1).waitForRequests(2));
-    QVERIFY(rig.term(1).noMoreThan(2));
+    QVERIFY(rig.deliver(1, f));
+    QVERIFY(rig.term(1).waitForRequests(3));
+    QVERIFY(rig.term(1).noMoreThan(3));
+    QCOMPARE(acknowledgedIndexes(rig.term(1), ConsoleRig::macFor(1)), (QList<int>{3, 3, 3}));
+    QCOMPARE(storedFrames(), QStringList{f});
+    QCOMPARE(rig.fore(1, frmPellix::colMessage), kColorBlue);
+
+    // Copies waiting together in one group: stored once, acknowledged once.
+    const QString g = frame(2, 0x05, 0xFF, accessData(4, 1, 99, 0, 1));
+    sendAllAtOnce(rig, {{&rig.term(2), g, 2}, {&rig.term(2), g, 2}, {&rig.term(2), g, 2}});
+    QVERIFY(rig.term(2).waitForRequests(1));
+    QTRY_COMPARE(storedFrames(), (QStringList{f, g}));
+    QVERIFY(rig.term(2).noMoreThan(1, 300));
+}
+
+void TestEventsUploads::framesThatDifferAreEachStored_data()
+{
+    QTest::addColumn<int>("secondRow");     // terminal that sends the second frame
+    QTest::addColumn<QString>("second");    // its frame; the first is `base` of terminal 1
+    const QString base = frame(1, 0x05, 0xFF, accessData(3, 1, 99, 0, 1));
+    QString trailer = base;
+    trailer[trailer.size() - 7] = QLatin1Char('1'); // one character of the trailer
+    QTest::newRow("another record index") << 1 << frame(1, 0x05, 0xFF, accessData(4, 1, 99, 0, 1));
+    QTest::newRow("one character of the trailer") << 1 << trailer;
+    // The same record text from another registered terminal (another MAC) is its own.
+    QTest::newRow("another terminal") << 2 << frame(2, 0x05, 0xFF, accessData(3, 1, 99, 0, 1));
+}
+
+void TestEventsUploads::framesThatDifferAreEachStored()
+{
+    QFETCH(int, secondRow);
+    QFETCH(QString, second);
+    ConsoleRig rig(2);
+    QVERIFY(rig.ok);
+    const QString first = frame(1, 0x05, 0xFF, accessData(3, 1, 99, 0, 1));
+    QVERIFY(first != second);
+    QVERIFY(rig.deliver(1, first));
+    QVERIFY(rig.deliver(secondRow, second));
+    QCOMPARE(storedFrames(), (QStringList{first, second}));
+    QVERIFY(rig.term(1).waitForRequests(secondRow == 1 ? 2 : 1));
+    QVERIFY(rig.term(secondRow).waitForRequests(secondRow == 1 ? 2 : 1));
 }
 
 void TestEventsUploads::recordFromAnotherTerminalIsIgnored()
@@ -257,32 +335,6 @@ void TestEventsUploads::genuineTerminalServedWhileForgedUploadsArrive()
     QVERIFY(forger.noMoreThan(0, 0));
 }
 
-namespace {
-
-// Sends every frame (terminal row, frame text, PC port of row) before the event loop runs,
-// so that all of them are waiting when it does.
-struct Waiting
-{
-    FakeTerminal *from;
-    QString text;
-    int toRow;
-};
-void sendAllAtOnce(ConsoleRig &rig, const QList<Waiting> &frames)
-{
-    for (const Waiting &w : frames)
-        w.from->sendText(w.text, testnet::controlIp(), rig.ctl(w.toRow)->sockLocalPort().toInt());
-}
-
-QList<int> acknowledgedIndexes(const FakeTerminal &term, const QString &mac)
-{
-    QList<int> out;
-    for (const RecordedRequest &r : term.requests())
-        if (r.code == 0x05 && r.bytes.left(6) == QByteArray::fromHex(mac.toLatin1()))
-            out << int(rd(r.bytes, 10, 2));
-    return out;
-}
-
-} // namespace
 
 void TestEventsUploads::uploadsWaitingTogetherAreStoredBeforeAnyIsAcknowledged()
 {
@@ -377,35 +429,43 @@ void TestEventsUploads::groupThatDoesNotCommitIsNotAcknowledged()
 {
     ConsoleRig rig(2);
     QVERIFY(rig.ok);
-    // Another connection reading the file keeps the commit from taking it over.
-    QSqlQuery(ProgramDB()).exec(QStringLiteral("PRAGMA busy_timeout = 100"));
-    const QString reader = QStringLiteral("reader");
+    const QString first = frame(1, 0x05, 0xFF, accessData(1, 1, 99, 0, 1));
+    const QString second = frame(2, 0x05, 0xFF, accessData(2, 1, 99, 0, 1));
+    // Another connection holding the write lock keeps the group from committing.
+    const QString holder = QStringLiteral("holder");
     {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), reader);
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), holder);
         db.setDatabaseName(ProgramDB().databaseName());
         QVERIFY(db.open());
         QSqlQuery hold(db);
-        QVERIFY(hold.exec(QStringLiteral("BEGIN")));
-        QVERIFY(hold.exec(QStringLiteral("SELECT count(*) FROM UDPReceive")) && hold.next());
-        const QString first = frame(1, 0x05, 0xFF, accessData(1, 1, 99, 0, 1));
-        const QString second = frame(2, 0x05, 0xFF, accessData(2, 1, 99, 0, 1));
+        QVERIFY(hold.exec(QStringLiteral("BEGIN IMMEDIATE")));
         sendAllAtOnce(rig, {{&rig.term(1), first, 1}, {&rig.term(2), second, 2}});
 
         QTRY_COMPARE(rig.fore(2, frmPellix::colMessage), kColorRed);
         QCOMPARE(rig.fore(1, frmPellix::colMessage), kColorRed);
+        for (int r = 1; r <= 2; ++r)
+            QCOMPARE(rig.cell(r, frmPellix::colMessage),
+                     QStringLiteral("记录保存失败，未确认：数据库被其他程序锁定。设备将重发此记录。"));
         QVERIFY(rig.find<QLineEdit>(QStringLiteral("txtMsg"))->text().contains(QStringLiteral("记录保存失败，未确认")));
         QVERIFY(rig.term(1).noMoreThan(0));
         QVERIFY(rig.term(2).noMoreThan(0, 0));
-        hold.finish();
+        QCOMPARE(storedFrames(), QStringList{});
         QVERIFY(hold.exec(QStringLiteral("ROLLBACK")));
     }
-    QSqlDatabase::removeDatabase(reader);
-    QCOMPARE(storedFrames(), QStringList{});
+    QSqlDatabase::removeDatabase(holder);
 
-    // The terminals send them again, and now they are stored and acknowledged.
-    QVERIFY(rig.deliver(1, frame(1, 0x05, 0xFF, accessData(1, 1, 99, 0, 1))));
-    QVERIFY(rig.term(1).waitForRequests(1));
-    QCOMPARE(storedFrames().size(), 1);
+    // The group is tried again on a later pass: stored and acknowledged without a resend,
+    // and the rows show their records again.
+    QVERIFY(rig.term(1).waitForRequests(1, 10000));
+    QVERIFY(rig.term(2).waitForRequests(1, 10000));
+    QCOMPARE(storedFrames(), (QStringList{first, second}));
+    QCOMPARE(rig.fore(1, frmPellix::colMessage), kColorBlue);
+    QVERIFY(rig.cell(1, frmPellix::colMessage).startsWith(QStringLiteral("通道=1\t卡号=99")));
+
+    // Terminal 1 had sent it again meanwhile: acknowledged again, not stored again.
+    QVERIFY(rig.deliver(1, first));
+    QVERIFY(rig.term(1).waitForRequests(2));
+    QCOMPARE(storedFrames(), (QStringList{first, second}));
 }
 
 void TestEventsUploads::floodOnOneSocketDoesNotHoldBackTheOthers()

@@ -8,7 +8,10 @@
 #include <ctime>
 #include <memory>
 
+#include <sys/stat.h>
+
 #include "console/store/modADO.h"
+#include "tests/support/FileModes.h"
 
 namespace {
 
@@ -75,6 +78,36 @@ void makeFile(const QString &path, const QStringList &statements)
     QSqlDatabase::removeDatabase(kSetup);
 }
 
+QByteArray bytesOf(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// The console's tables as they are in the file, read over a connection of its own.
+QStringList tablesIn(const QString &path)
+{
+    QStringList out;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), kSetup);
+        db.setDatabaseName(path);
+        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
+        if (db.open()) {
+            QSqlQuery q(db);
+            q.exec(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND "
+                                  "name NOT LIKE 'sqlite%' ORDER BY name"));
+            while (q.next())
+                out << q.value(0).toString();
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(kSetup);
+    return out;
+}
+
+const QStringList kConsoleTables{QStringLiteral("App_Device"), QStringLiteral("DataAccess"),
+                                 QStringLiteral("DataPos"), QStringLiteral("UDPReceive")};
+
 } // namespace
 
 class TestDatabase : public QObject
@@ -94,6 +127,15 @@ private slots:
     void reopenKeepsDataAndEnforcesForeignKeys();
     void refusesFilesItCannotUse_data();
     void refusesFilesItCannotUse();
+    void takesEmptyNewAndOwnFiles_data();
+    void takesEmptyNewAndOwnFiles();
+    void missingTablesAreToldBeforeTheyAreMade_data();
+    void missingTablesAreToldBeforeTheyAreMade();
+    void fileThatCannotBeWrittenIsOpenedForReading_data();
+    void fileThatCannotBeWrittenIsOpenedForReading();
+    void groupWaitsOnlyAMomentOnALock();
+    void storeFaultOfError_data();
+    void storeFaultOfError();
     void storedValuesComeBackExact();
     void dateTimeStoredForm_data();
     void dateTimeStoredForm();
@@ -119,7 +161,7 @@ void TestDatabase::init()
 
 void TestDatabase::cleanup()
 {
-    ProgramDB().close();
+    CloseDB();
     m_dir.reset();
 }
 
@@ -306,23 +348,36 @@ void TestDatabase::reopenKeepsDataAndEnforcesForeignKeys()
 void TestDatabase::refusesFilesItCannotUse_data()
 {
     QTest::addColumn<QByteArray>("raw");
+    QTest::addColumn<bool>("fromConsoleFile"); // the statements run on a file OpenDB made
     QTest::addColumn<QStringList>("statements");
 
-    QTest::newRow("not a database") << QByteArray("this is a text file, not a database\n").repeated(200) << QStringList{};
+    QTest::newRow("not a database") << QByteArray("this is a text file, not a database\n").repeated(200) << false << QStringList{};
     QTest::newRow("stored frames without a date")
-        << QByteArray() << QStringList{QStringLiteral("CREATE TABLE UDPReceive (autoID INTEGER PRIMARY KEY, UDPData TEXT)")};
+        << QByteArray() << false << QStringList{QStringLiteral("CREATE TABLE UDPReceive (autoID INTEGER PRIMARY KEY, UDPData TEXT)")};
     QTest::newRow("decoded rows without cascade")
-        << QByteArray()
+        << QByteArray() << false
         << QStringList{QStringLiteral("CREATE TABLE UDPReceive (autoID INTEGER PRIMARY KEY AUTOINCREMENT, UDPData TEXT, DateStamp TEXT)"),
                        QStringLiteral("CREATE TABLE DataPos (UDPReceiveID INTEGER PRIMARY KEY, MAC TEXT, NodeID INTEGER, "
                                       "CardID INTEGER, DayTime TEXT, Account INTEGER, PosPay INTEGER, PosNo INTEGER, "
                                       "PosTimes INTEGER, RecordNo INTEGER, Status INTEGER)")};
-    QTest::newRow("made by a later version") << QByteArray() << QStringList{QStringLiteral("PRAGMA user_version = 9")};
+    QTest::newRow("made by a later version") << QByteArray() << false << QStringList{QStringLiteral("PRAGMA user_version = 9")};
+    QTest::newRow("another program's tables")
+        << QByteArray() << false
+        << QStringList{QStringLiteral("CREATE TABLE customers (id INTEGER PRIMARY KEY, name TEXT)"),
+                       QStringLiteral("INSERT INTO customers (name) VALUES ('Li Wei'), ('Wang Fang')")};
+    QTest::newRow("the console's tables beside another")
+        << QByteArray() << true << QStringList{QStringLiteral("CREATE TABLE notes (body TEXT)")};
+    QTest::newRow("stored frames of another layout beside the terminals")
+        << QByteArray() << true
+        << QStringList{QStringLiteral("PRAGMA foreign_keys = OFF"), QStringLiteral("DROP TABLE DataPos"),
+                       QStringLiteral("DROP TABLE DataAccess"), QStringLiteral("DROP TABLE UDPReceive"),
+                       QStringLiteral("CREATE TABLE UDPReceive (autoID INTEGER PRIMARY KEY, Payload BLOB)")};
 }
 
 void TestDatabase::refusesFilesItCannotUse()
 {
     QFETCH(QByteArray, raw);
+    QFETCH(bool, fromConsoleFile);
     QFETCH(QStringList, statements);
 
     const QString file = m_dir->filePath(QStringLiteral("Pellix.db"));
@@ -331,21 +386,240 @@ void TestDatabase::refusesFilesItCannotUse()
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write(raw);
     } else {
+        if (fromConsoleFile) {
+            QVERIFY(OpenDB(file));
+            CloseDB();
+        }
         makeFile(file, statements);
     }
-    const QByteArray before = [&] { QFile f(file); f.open(QIODevice::ReadOnly); return f.readAll(); }();
+    const QByteArray before = bytesOf(file);
+    QVERIFY(!before.isEmpty());
 
     QVERIFY(OpenDB(m_dir->filePath(QStringLiteral("good.db"))));
     QString error;
-    QVERIFY(!OpenDB(m_dir->path(), &error));
-    QVERIFY(!error.isEmpty());
+    bool told = false;
+    QVERIFY(!OpenDB(m_dir->path(), &error, nullptr, [&](const QString &, const QStringList &) { told = true; }));
+    QVERIFY(!told);
+    // Said in the window's language, naming the file.
+    QVERIFY2(error.contains(file) && error.contains(QStringLiteral("未作任何改动")), qPrintable(error));
     QVERIFY(!ProgramDB().isOpen());
     QVERIFY(!InsertUDPReceive(frame(136)));
-    if (!raw.isEmpty()) {
-        QFile f(file);
-        QVERIFY(f.open(QIODevice::ReadOnly));
-        QCOMPARE(f.readAll(), before);
+    QStringList refused;
+    StoreFault fault = StoreFault::None;
+    QVERIFY(!InsertUDPReceiveGroup({frame(136)}, &refused, nullptr, &fault));
+    QCOMPARE(fault, StoreFault::NotOpen);
+    // Byte for byte as it was.
+    QCOMPARE(bytesOf(file), before);
+}
+
+void TestDatabase::takesEmptyNewAndOwnFiles_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("no file") << "none";
+    QTest::newRow("empty file") << "empty";
+    QTest::newRow("SQLite file without tables") << "no tables";
+    QTest::newRow("the console's file") << "console";
+}
+
+void TestDatabase::takesEmptyNewAndOwnFiles()
+{
+    QFETCH(QString, kind);
+    const QString file = m_dir->filePath(QStringLiteral("Pellix.db"));
+    if (kind == QLatin1String("empty"))
+        QVERIFY(QFile(file).open(QIODevice::WriteOnly));
+    else if (kind == QLatin1String("no tables"))
+        makeFile(file, {QStringLiteral("PRAGMA user_version = 0"), QStringLiteral("CREATE TABLE t (x)"),
+                        QStringLiteral("DROP TABLE t")});
+    else if (kind == QLatin1String("console")) {
+        QVERIFY(OpenDB(file));
+        QVERIFY(runSql(QStringLiteral("INSERT INTO App_Device (MAC) VALUES ('AABBCCDDEEFF')")));
+        CloseDB();
     }
+    bool told = false;
+    DBOpenState state;
+    QString error;
+    QVERIFY2(OpenDB(m_dir->path(), &error, &state, [&](const QString &, const QStringList &) { told = true; }),
+             qPrintable(error));
+    QVERIFY(!told);
+    QVERIFY(!state.readOnly);
+    QCOMPARE(tablesIn(file), kConsoleTables);
+    QCOMPARE(count("App_Device"), kind == QLatin1String("console") ? 1 : 0);
+    // A reader of another program never holds back a commit.
+    QSqlQuery q(ProgramDB());
+    QVERIFY(q.exec(QStringLiteral("PRAGMA journal_mode")) && q.next());
+    QCOMPARE(q.value(0).toString(), QStringLiteral("wal"));
+    QVERIFY(q.exec(QStringLiteral("PRAGMA synchronous")) && q.next());
+    QCOMPARE(q.value(0).toInt(), 2); // FULL
+}
+
+void TestDatabase::missingTablesAreToldBeforeTheyAreMade_data()
+{
+    QTest::addColumn<QStringList>("dropped");
+    QTest::newRow("stored frames") << QStringList{QStringLiteral("UDPReceive")};
+    QTest::newRow("decoded records") << QStringList{QStringLiteral("DataAccess"), QStringLiteral("DataPos")};
+    QTest::newRow("registered terminals") << QStringList{QStringLiteral("App_Device")};
+}
+
+void TestDatabase::missingTablesAreToldBeforeTheyAreMade()
+{
+    QFETCH(QStringList, dropped);
+    const QString file = m_dir->filePath(QStringLiteral("Pellix.db"));
+    QVERIFY(OpenDB(file));
+    QVERIFY(runSql(QStringLiteral("INSERT INTO App_Device (MAC) VALUES ('AABBCCDDEEFF')")));
+    QVERIFY(InsertUDPReceive(frame(136)));
+    CloseDB();
+    QStringList drops{QStringLiteral("PRAGMA foreign_keys = OFF")};
+    for (const QString &t : dropped)
+        drops << QStringLiteral("DROP TABLE %1").arg(t);
+    makeFile(file, drops);
+
+    QStringList toldTables, tablesWhenTold;
+    QString toldFile;
+    QVERIFY(OpenDB(m_dir->path(), nullptr, nullptr, [&](const QString &f, const QStringList &tables) {
+        toldFile = f;
+        toldTables = tables;
+        tablesWhenTold = tablesIn(f);
+    }));
+    QCOMPARE(toldFile, file);
+    QStringList expected = dropped;
+    expected.sort();
+    toldTables.sort();
+    QCOMPARE(toldTables, expected);
+    // Told before anything was made.
+    for (const QString &t : dropped)
+        QVERIFY(!tablesWhenTold.contains(t));
+    QCOMPARE(tablesIn(file), kConsoleTables);
+    QCOMPARE(count("App_Device"), dropped.contains(QStringLiteral("App_Device")) ? 0 : 1);
+    QCOMPARE(count("UDPReceive"), dropped.contains(QStringLiteral("UDPReceive")) ? 0 : 1);
+}
+
+void TestDatabase::fileThatCannotBeWrittenIsOpenedForReading_data()
+{
+    QTest::addColumn<bool>("fileReadOnly");
+    QTest::addColumn<bool>("folderReadOnly");
+    QTest::newRow("file") << true << false;
+    // The write-ahead log cannot be made beside it: the file is read without it.
+    QTest::newRow("folder") << false << true;
+    QTest::newRow("file and folder") << true << true;
+}
+
+void TestDatabase::fileThatCannotBeWrittenIsOpenedForReading()
+{
+    QFETCH(bool, fileReadOnly);
+    QFETCH(bool, folderReadOnly);
+    const QString folder = m_dir->filePath(QStringLiteral("data"));
+    const QString file = folder + QStringLiteral("/Pellix.db");
+    QVERIFY(OpenDB(folder + QLatin1Char('/')));
+    QVERIFY(runSql(QStringLiteral("INSERT INTO App_Device (MAC) VALUES ('AABBCCDDEEFF')")));
+    CloseDB();
+    const auto writable = [&] {
+        ::chmod(QFile::encodeName(file).constData(), 0644);
+        ::chmod(QFile::encodeName(folder).constData(), 0755);
+    };
+    const auto restore = qScopeGuard(writable);
+    if (fileReadOnly)
+        QVERIFY(::chmod(QFile::encodeName(file).constData(), 0444) == 0);
+    if (folderReadOnly)
+        QVERIFY(::chmod(QFile::encodeName(folder).constData(), 0555) == 0);
+    const QByteArray before = bytesOf(file);
+
+    filemodes::Hold modes;
+    DBOpenState state;
+    QString error;
+    QVERIFY2(OpenDB(folder + QLatin1Char('/'), &error, &state), qPrintable(error));
+    QVERIFY(state.readOnly);
+    QVERIFY(!state.readOnlyWhy.isEmpty());
+    QCOMPARE(count("App_Device"), 1);
+    QStringList refused;
+    StoreFault fault = StoreFault::None;
+    QVERIFY(!InsertUDPReceiveGroup({frame(136)}, &refused, &error, &fault));
+    QVERIFY2(fault == StoreFault::ReadOnly, qPrintable(error));
+    QCOMPARE(bytesOf(file), before);
+    // Nothing was made beside it that would keep it unwritable afterwards.
+    for (const char *suffix : {"-wal", "-shm", "-journal"})
+        QVERIFY(!QFileInfo::exists(file + QLatin1String(suffix)));
+
+    // Writable again: the store opens its connection anew and stores, without a new OpenDB.
+    writable();
+    QVERIFY2(InsertUDPReceiveGroup({frame(136), frame(120)}, &refused, &error, &fault), qPrintable(error));
+    QCOMPARE(fault, StoreFault::None);
+    // The windows' connection, opened for reading only, sees what is stored from now on.
+    QCOMPARE(count("UDPReceive"), 2);
+    QVERIFY(runSql(QStringLiteral("INSERT INTO App_Device (MAC) VALUES ('AABBCCDDEEF0')")));
+    QVERIFY(OpenDB(folder + QLatin1Char('/'), &error, &state));
+    QVERIFY(!state.readOnly);
+    QCOMPARE(count("UDPReceive"), 2);
+    QCOMPARE(count("App_Device"), 2);
+}
+
+void TestDatabase::groupWaitsOnlyAMomentOnALock()
+{
+    QVERIFY(OpenDB(m_dir->path()));
+    const QString other = QStringLiteral("other_program");
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), other);
+        db.setDatabaseName(ProgramDB().databaseName());
+        QVERIFY(db.open());
+        QSqlQuery q(db);
+        QStringList refused;
+        StoreFault fault = StoreFault::None;
+
+        // A long read does not hold back a commit.
+        QVERIFY(q.exec(QStringLiteral("BEGIN")));
+        QVERIFY(q.exec(QStringLiteral("SELECT count(*) FROM UDPReceive")) && q.next());
+        QVERIFY(InsertUDPReceiveGroup({frame(136)}, &refused, nullptr, &fault));
+        q.finish();
+        QVERIFY(q.exec(QStringLiteral("COMMIT")));
+
+        // A writer's lock: the group fails after a short wait, and commits once it is gone.
+        QVERIFY(q.exec(QStringLiteral("BEGIN EXCLUSIVE")));
+        QElapsedTimer waited;
+        waited.start();
+        QVERIFY(!InsertUDPReceiveGroup({frame(120)}, &refused, nullptr, &fault));
+        const qint64 ms = waited.elapsed();
+        qInfo("a group waited %lld ms on the lock of another connection", ms);
+        QCOMPARE(fault, StoreFault::Locked);
+        // Generous against a loaded machine; a wait of seconds is what this guards against.
+        QVERIFY2(ms < 2000, qPrintable(QString::number(ms)));
+        QVERIFY(q.exec(QStringLiteral("ROLLBACK")));
+        QVERIFY(InsertUDPReceiveGroup({frame(120)}, &refused, nullptr, &fault));
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(other);
+    QCOMPARE(count("UDPReceive"), 2);
+}
+
+void TestDatabase::storeFaultOfError_data()
+{
+    QTest::addColumn<QString>("code"); // SQLite's extended result code
+    QTest::addColumn<int>("fault");
+    const auto row = [](const char *name, const char *code, StoreFault f) {
+        QTest::newRow(name) << QString::fromLatin1(code) << int(f);
+    };
+    row("constraint", "19", StoreFault::Refused);
+    row("check constraint", "275", StoreFault::Refused);
+    row("busy", "5", StoreFault::Locked);
+    row("busy in recovery", "261", StoreFault::Locked);
+    row("locked", "6", StoreFault::Locked);
+    row("read-only", "8", StoreFault::ReadOnly);
+    row("read-only folder", "1544", StoreFault::ReadOnly);
+    row("moved", "1032", StoreFault::ReadOnly);
+    row("cannot open", "14", StoreFault::ReadOnly);
+    row("disk full", "13", StoreFault::DiskFull);
+    row("corrupt", "11", StoreFault::Damaged);
+    row("not a database", "26", StoreFault::Damaged);
+    row("I/O error on write", "778", StoreFault::Other);
+    row("no code", "", StoreFault::Other);
+}
+
+void TestDatabase::storeFaultOfError()
+{
+    QFETCH(QString, code);
+    QFETCH(int, fault);
+    QCOMPARE(int(StoreFaultOf(QSqlError(QStringLiteral("driver"), QStringLiteral("db"),
+                                        QSqlError::StatementError, code))),
+             fault);
+    QCOMPARE(StoreFaultOf(QSqlError()), StoreFault::None);
 }
 
 void TestDatabase::storedValuesComeBackExact()
