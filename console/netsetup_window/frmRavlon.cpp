@@ -312,6 +312,10 @@ void frmRavlon::connectEvents()
 void frmRavlon::setStatus(const QString &text, const QColor &color)
 {
     txtST->setText(text);
+    // A text longer than the line shows its beginning, the whole of it as the tooltip.
+    txtST->setCursorPosition(0);
+    const bool cut = txtST->fontMetrics().horizontalAdvance(text) > txtST->contentsRect().width() - 8;
+    txtST->setToolTip(cut ? text : QString());
     setStatusColor(color);
 }
 
