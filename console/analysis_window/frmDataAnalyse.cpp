@@ -56,7 +56,44 @@ FlexGrid *layoutGrid(QWidget *parent, const char *name, const QRect &geometry, c
     g->setTextMatrix(1, 0, label);
     for (int c = 0; c < widths.size(); ++c)
         g->setColWidthTwips(c, widths[c]);
+    // Both rows in view at the given height, the last column reaching to the right edge
+    // (it gives up the few pixels the others take beyond the grid's width).
+    g->setRowsFitHeight(true);
+    g->horizontalHeader()->setStretchLastSection(true);
+    // The header keeps a stretched last column at least as wide as it was set: set it
+    // narrow, the stretch gives it the rest.
+    if (g->cols() > g->fixedCols() + 1)
+        g->horizontalHeader()->resizeSection(g->cols() - 1 - g->fixedCols(),
+                                             g->horizontalHeader()->minimumSectionSize());
     return g;
+}
+
+// The width a cell needs to show text whole: the text and the cell's margins.
+int cellWidth(const FlexGrid *g, const QString &text)
+{
+    return g->fontMetrics().horizontalAdvance(text) + 8;
+}
+
+// n hexadecimal digits of the widest kind in the grid's font.
+QString widestHex(const FlexGrid *g, int n)
+{
+    QChar widest = QLatin1Char('0');
+    for (const QChar c : QStringLiteral("0123456789ABCDEF"))
+        if (g->fontMetrics().horizontalAdvance(c) > g->fontMetrics().horizontalAdvance(widest))
+            widest = c;
+    return QString(n, widest);
+}
+
+// Widens column col (given `twips` wide) to show n hexadecimal digits whole, taking the
+// pixels from column donor (-1: the last column, which fills what is left).
+void widenForHex(FlexGrid *g, int col, int twips, int n, int donor)
+{
+    const int more = cellWidth(g, widestHex(g, n)) - twips / kTwipsPerPixel;
+    if (more <= 0)
+        return;
+    g->setColWidthTwips(col, twips + more * kTwipsPerPixel);
+    if (donor >= 0)
+        g->setColWidthTwips(donor, g->colWidthTwips(donor) - more * kTwipsPerPixel);
 }
 
 FlexGrid *boundGrid(QWidget *parent, const char *name, const QRect &geometry)
@@ -72,6 +109,11 @@ FlexGrid *boundGrid(QWidget *parent, const char *name, const QRect &geometry)
 const QStringList kPosHeaders = {"逻辑记录号", "通道号", "卡号", "消费时间", "消费状态",
                                  "设备逻辑机号", "账户余额", "消费现金", "消费流水号", "系统保留"};
 const QStringList kAccessHeaders = {"逻辑记录号", "通道号", "卡号", "出入时间", "出入状态", "设备机号"};
+// The widest values of the record fields, in the order of the headers.
+// ("DD": two hexadecimal digits, the widest taken.)
+const QStringList kPosWidest = {"65535", "DD", "4294967295", "2099-12-31 23:59:59", "255",
+                                "65535", "-21474836.48", "-21474836.48", "65535", "65535"};
+const QStringList kAccessWidest = {"65535", "DD", "4294967295", "2099-12-31 23:59:59", "DD", "65535"};
 const QStringList kDataPosNames = {"UDPReceiveID", "MAC", "NodeID", "CardID", "DayTime", "Account",
                                    "PosPay", "PosNo", "PosTimes", "RecordNo", "Status"};
 
@@ -132,7 +174,8 @@ void frmDataAnalyse::buildCheckBar()
         QStringLiteral("依据账户余额、消费金额以及卡片消费流水号，检查账户消费是否平帐。"));
 
     // Filled only by this window's handlers.
-    txtMAC = place(new QLineEdit(this), "txtMAC", twips(30, 330, 1395, 255));
+    // 15 twips narrower than given, so that it ends where labErr begins.
+    txtMAC = place(new QLineEdit(this), "txtMAC", twips(30, 330, 1380, 255));
     txtMAC->setEnabled(false);
     labErr = redLabel(this, "labErr", QStringLiteral("记录号错:0"), twips(1410, 330, 1365, 255));
     txtCardID = place(new QLineEdit(this), "txtCardID", twips(2820, 330, 1395, 255));
@@ -141,7 +184,8 @@ void frmDataAnalyse::buildCheckBar()
     labErr2 = redLabel(this, "labErr2", QStringLiteral("卡流水错: 0"), twips(5490, 300, 1365, 255));
     labErr3 = redLabel(this, "labErr3", QStringLiteral("可疑记录:0"), twips(6900, 150, 1365, 255));
 
-    chkCls = place(new QCheckBox(QStringLiteral("分析前先清空历史"), this), "chkCls", twips(8370, 180, 1815, 195));
+    // A text line high (195 twips is a pixel less).
+    chkCls = place(new QCheckBox(QStringLiteral("分析前先清空历史"), this), "chkCls", twips(8370, 180, 1815, 210));
     chkCls->setChecked(true);
     chkStop = place(new QPushButton(QStringLiteral("停止计算"), this), "chkStop", twips(10380, 90, 1635, 405));
     chkStop->setCheckable(true);
@@ -167,16 +211,21 @@ void frmDataAnalyse::buildFrameGrids()
     vsDatalayout2 = layoutGrid(this, "vsDatalayout2", twips(0, 3450, 13005, 555),
                                {"", "数据包明文", "数据包密文", "下次流加密因子"}, QStringLiteral("ASCII报文"),
                                {960, 9000, 1500, 1500});
+    // The 16 digits of the factor whole, at the expense of the plaintext, which no column
+    // could hold.
+    widenForHex(vsDatalayout2, 3, 1500, 16, 1);
     vsDatalayout3 = layoutGrid(this, "vsDatalayout3", twips(0, 4020, 12975, 555),
                                {"", "MAC", "设备类型", "设备子类", "命令", "状态", " 数据"},
                                QStringLiteral("数据包明文"), {960, 1185, 960, 960, 960, 960, 7005});
+    widenForHex(vsDatalayout3, 1, 1185, 12, -1);
     vsDatalayout4 = layoutGrid(this, "vsDatalayout4", twips(0, 4590, 12975, 555), {""}, QStringLiteral("数据"),
                                {960});
 }
 
 void frmDataAnalyse::buildRecordTabs()
 {
-    SSTab1 = place(new QTabWidget(this), "SSTab1", twips(0, 5190, 13005, 2445));
+    // 15 twips lower than given, so that it ends where txtDataEx begins.
+    SSTab1 = place(new QTabWidget(this), "SSTab1", twips(0, 5190, 13005, 2430));
     auto *tab0 = new QWidget;
     auto *tab1 = new QWidget;
     SSTab1->addTab(tab0, QStringLiteral("记录"));
@@ -184,8 +233,9 @@ void frmDataAnalyse::buildRecordTabs()
     // Places inside the pages: the tab strip takes the top of the control.
     Command1 = place(new QPushButton(QStringLiteral("装载最后分析过的数据"), tab0), "Command1",
                      twips(4050, 15, 2175, 300));
-    vsPos = boundGrid(tab0, "vsPos", twips(0, 330, 12840, 1695));
-    vsUnSureRecorded = boundGrid(tab1, "vsUnSureRecorded", twips(45, 30, 12840, 1995));
+    // Each a pixel lower than it was, as the tab control is.
+    vsPos = boundGrid(tab0, "vsPos", twips(0, 330, 12840, 1680));
+    vsUnSureRecorded = boundGrid(tab1, "vsUnSureRecorded", twips(45, 30, 12840, 1980));
     for (FlexGrid *g : {vsPos, vsUnSureRecorded}) {
         g->setCols(1 + DataPosColumnCount);
         for (int c = 1; c <= DataPosColumnCount; ++c)
@@ -210,12 +260,13 @@ void frmDataAnalyse::buildExportBar()
     vsPosF1->setCols(1);
     vsPosF1->setRows(0);
 
+    // The date pickers and chkAutoFIX grown to show their dates and text whole.
     DTPicker1[0] = place(inputs::makeDatePicker(QDate(2012, 1, 1), this), "DTPicker1_0",
-                         twips(6030, 8370, 1275, 315));
+                         twips(6030, 8370, 1350, 315));
     DTPicker1[1] = place(inputs::makeDatePicker(QDate(2012, 12, 31), this), "DTPicker1_1",
-                         twips(7470, 8370, 1275, 315));
+                         twips(7470, 8370, 1350, 315));
     chkAutoFIX = place(new QCheckBox(QStringLiteral("自动修正错误日期"), this), "chkAutoFIX",
-                       twips(8910, 8460, 1785, 195));
+                       twips(8910, 8460, 1785, 210));
     cmdCheckDayTime = place(new QPushButton(QStringLiteral("Check [DayTime] By MAC"), this), "cmdCheckDayTime",
                             twips(10800, 8340, 2055, 405));
     cmdCheckDayTime->setToolTip(recordNoTip());
@@ -402,7 +453,22 @@ void frmDataAnalyse::decodeRow(int row)
         vsDatalayout4->setTextMatrix(0, c + 1, headers[c]);
         vsDatalayout4->setTextMatrix(1, c + 1, values[c]);
     }
-    vsDatalayout4->setColWidthTwips(4, 1600);
+    sizeRecordColumns(d.kind == StoredFrameDecode::PosRecord ? kPosWidest : kAccessWidest);
+}
+
+void frmDataAnalyse::sizeRecordColumns(const QStringList &widest)
+{
+    // Each column as wide as its header or its widest value; the time column at least its
+    // 1600 twips.
+    for (int c = 1; c < vsDatalayout4->cols(); ++c) {
+        QString value = widest.value(c - 1);
+        if (value == QLatin1String("DD"))
+            value = widestHex(vsDatalayout4, 2);
+        int px = qMax(cellWidth(vsDatalayout4, vsDatalayout4->textMatrix(0, c)), cellWidth(vsDatalayout4, value));
+        if (c == 4)
+            px = qMax(px, 1600 / kTwipsPerPixel);
+        vsDatalayout4->setColWidthTwips(c, px * kTwipsPerPixel);
+    }
 }
 
 void frmDataAnalyse::showDetail(FlexGrid *grid)

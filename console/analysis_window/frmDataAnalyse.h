@@ -126,6 +126,7 @@ private:
     // Frame browser.
     void decodeRow(int row);
     void showDetail(FlexGrid *grid);
+    void sizeRecordColumns(const QStringList &widest);
     void bindStoredFrames(const QList<StoredFrameRow> &rows);
     void setColourLinks();
 

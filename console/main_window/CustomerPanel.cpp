@@ -38,7 +38,7 @@ QDateTime readingOf(qint32 seconds)
 CustomerPanel::CustomerPanel(PanelHost &host, QWidget *parent) : QWidget(parent), m_host(host)
 {
     setObjectName(QStringLiteral("CustomerPanel"));
-    auto *lay = new QHBoxLayout(this);
+    auto *lay = widgets::tight(new QHBoxLayout(this));
     lay->addWidget(buildThresholdFrame(this));
     lay->addWidget(buildValidityFrame(this));
     lay->addWidget(buildReadModeFrame(this));
@@ -55,7 +55,7 @@ QWidget *CustomerPanel::buildThresholdFrame(QWidget *parent)
 {
     Frame26 = new QGroupBox(parent);
     Frame26->setObjectName(QStringLiteral("Frame26"));
-    auto *lay = new QGridLayout(Frame26);
+    auto *lay = widgets::tight(new QGridLayout(Frame26));
     lay->addWidget(new QLabel(QStringLiteral("【       第1路输出        】【       第2路输出       】"),
                               Frame26),
                    0, 0, 1, 4);
@@ -85,7 +85,7 @@ QWidget *CustomerPanel::buildValidityFrame(QWidget *parent)
 {
     Frame17 = new QGroupBox(parent);
     Frame17->setObjectName(QStringLiteral("Frame17"));
-    auto *lay = new QGridLayout(Frame17);
+    auto *lay = widgets::tight(new QGridLayout(Frame17));
 
     txtCardIDVemra = widgets::edit(Frame17, QStringLiteral("txtCardIDVemra"), QStringLiteral("1"), 90);
     txtNameVemra = widgets::edit(Frame17, QStringLiteral("txtNameVemra"), QStringLiteral("张三丰"), 90);
@@ -108,7 +108,7 @@ QWidget *CustomerPanel::buildValidityFrame(QWidget *parent)
 
     Frame24 = new QGroupBox(QStringLiteral("预约设备："), Frame17);
     Frame24->setObjectName(QStringLiteral("Frame24"));
-    auto *l24 = new QHBoxLayout(Frame24);
+    auto *l24 = widgets::tight(new QHBoxLayout(Frame24));
     auto *channelGroup = new QButtonGroup(Frame24);
     for (int k = 0; k < 2; ++k) {
         QRadioButton *o = widgets::option(Frame24, arrayName("optChannel", k),
@@ -152,7 +152,7 @@ QWidget *CustomerPanel::buildReadModeFrame(QWidget *parent)
 {
     Frame18 = new QGroupBox(parent);
     Frame18->setObjectName(QStringLiteral("Frame18"));
-    auto *lay = new QGridLayout(Frame18);
+    auto *lay = widgets::tight(new QGridLayout(Frame18));
 
     auto *group = new QButtonGroup(Frame18);
     const char *const captions[3] = {"物理ID号码", "自定义A", "自定义B"};

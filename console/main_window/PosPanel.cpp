@@ -11,10 +11,11 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QScrollArea>
+#include <QStyle>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <optional>
 
 #include "console/main_window/PanelHost.h"
@@ -48,24 +49,24 @@ FlexGrid *grid(QWidget *parent, const QString &name, int rows, int cols, int fix
     return g;
 }
 
-constexpr int kRowPx = 22;
-
 // Sizes a small grid to show all its cells without scrolling: the fixed column
 // `firstPx` wide, the others `colPx` each.
 void compact(FlexGrid *g, int firstPx, int colPx)
 {
     g->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     g->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    g->verticalHeader()->setDefaultSectionSize(kRowPx);
-    g->verticalHeader()->setMinimumSectionSize(kRowPx);
-    g->horizontalHeader()->setFixedHeight(kRowPx);
-    int width = 0;
-    for (int c = 0; c < g->cols(); ++c) {
-        const int px = c < g->fixedCols() ? firstPx : colPx;
-        g->setColWidthTwips(c, px * 15);
-        width += px;
-    }
-    g->setFixedSize(width + 2, g->rows() * kRowPx + 2);
+    for (int c = 0; c < g->cols(); ++c)
+        g->setColWidthTwips(c, (c < g->fixedCols() ? firstPx : colPx) * 15);
+    g->setFixedSize(g->cellsSize());
+}
+
+// The width a column needs for the widest of its texts in the grid's font.
+int textWidth(const FlexGrid *g, const QStringList &texts)
+{
+    int wide = 0;
+    for (const QString &t : texts)
+        wide = qMax(wide, g->fontMetrics().horizontalAdvance(t));
+    return wide + 8; // the cell's margins
 }
 
 // The cells of one grid row from column `first` on, eight of them.
@@ -96,22 +97,15 @@ PosPanel::PosPanel(PanelHost &host, QWidget *parent) : QWidget(parent), m_host(h
 {
     setObjectName(QStringLiteral("PosPanel"));
 
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto *scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    outer->addWidget(scroll);
-    auto *page = new QWidget(scroll);
-    scroll->setWidget(page);
-
-    auto *lay = new QGridLayout(page);
-    lay->addWidget(buildWorkModeFrame(page), 0, 0, Qt::AlignTop);
-    lay->addWidget(buildParameterFrame(page), 0, 1, 2, 1, Qt::AlignTop);
-    lay->addWidget(buildCardClassFrame(page), 0, 2, Qt::AlignTop);
-    lay->addWidget(buildPeriodFrame(page), 1, 2, Qt::AlignTop);
-    lay->addWidget(buildHiddenFrames(page), 2, 0);
-    lay->setRowStretch(3, 1);
+    // Three columns side by side, the whole page in view: work mode; parameters and
+    // subsidy; card classes over the meal periods.
+    auto *lay = widgets::tight(new QGridLayout(this));
+    lay->addWidget(buildWorkModeFrame(this), 0, 0, 2, 1, Qt::AlignTop);
+    lay->addWidget(buildParameterFrame(this), 0, 1, 2, 1, Qt::AlignTop);
+    lay->addWidget(buildCardClassFrame(this), 0, 2, Qt::AlignTop);
+    lay->addWidget(buildPeriodFrame(this), 1, 2, Qt::AlignTop);
+    lay->addWidget(buildHiddenFrames(this), 2, 0);
+    lay->setRowStretch(1, 1);
     lay->setColumnStretch(3, 1);
 }
 
@@ -119,7 +113,7 @@ QWidget *PosPanel::buildWorkModeFrame(QWidget *parent)
 {
     Frame22 = new QGroupBox(parent);
     Frame22->setObjectName(QStringLiteral("Frame22"));
-    auto *lay = new QGridLayout(Frame22);
+    auto *lay = widgets::tight(new QGridLayout(Frame22));
 
     lay->addWidget(label(Frame22, QStringLiteral("交易模式")), 0, 0);
     struct Opt { const char *caption; const char *tip; };
@@ -143,7 +137,7 @@ QWidget *PosPanel::buildWorkModeFrame(QWidget *parent)
 
     Frame20 = new QGroupBox(Frame22);
     Frame20->setObjectName(QStringLiteral("Frame20"));
-    auto *modeLay = new QVBoxLayout(Frame20);
+    auto *modeLay = widgets::tight(new QVBoxLayout(Frame20));
     modeLay->addWidget(label(Frame20, QStringLiteral("工作模式")));
     const Opt mode[3] = {
         {"脱机交易模式", "无需联网，完全由本机进行消费权限判断。"},
@@ -183,17 +177,35 @@ QWidget *PosPanel::buildCardClassFrame(QWidget *parent)
 {
     Frame14 = new QGroupBox(QStringLiteral("卡类限制："), parent);
     Frame14->setObjectName(QStringLiteral("Frame14"));
-    auto *lay = new QGridLayout(Frame14);
-    lay->addWidget(label(Frame14, QStringLiteral("  0  1  2  3  4  5  6  7")), 0, 0, 1, 8);
+    auto *lay = widgets::tight(new QGridLayout(Frame14));
+    // One box under each class number of the label: the label's letters spaced so that
+    // its "  n" steps are as wide as a box and a gap, the boxes set out under the digits.
+    auto *classes = label(Frame14, QStringLiteral("  0  1  2  3  4  5  6  7"));
+    auto *probe = widgets::check(Frame14, arrayName("chkCardType", 0), QString());
+    const int box = probe->style()->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, probe);
+    QFont spaced = classes->font();
+    const int plain = QFontMetrics(spaced).horizontalAdvance(QStringLiteral("  0"));
+    const int step = std::max({plain, box + 4, probe->sizeHint().width()});
+    spaced.setLetterSpacing(QFont::AbsoluteSpacing, qreal(step - plain) / 3);
+    classes->setFont(spaced);
+    const QFontMetricsF fm(spaced);
+    const qreal digitCentre = fm.horizontalAdvance(QStringLiteral("  ")) + fm.horizontalAdvance(QLatin1Char('0')) / 2;
+    auto *boxes = new QHBoxLayout;
+    boxes->setContentsMargins(qMax(0, qRound(digitCentre - box / 2.0)), 0, 0, 0);
+    boxes->setSpacing(0);
     for (int k = 0; k < 8; ++k) {
-        QCheckBox *c = widgets::check(Frame14, arrayName("chkCardType", k), QString());
+        QCheckBox *c = k == 0 ? probe : widgets::check(Frame14, arrayName("chkCardType", k), QString());
+        c->setFixedWidth(step);
         chkCardType << c;
-        lay->addWidget(c, 1, k);
+        boxes->addWidget(c);
     }
+    boxes->addStretch(1);
+    lay->addWidget(classes, 0, 0);
+    lay->addLayout(boxes, 1, 0);
     cmdSetPosCardClass = widgets::button(Frame14, QStringLiteral("cmdSetPosCardClass"),
                                        QStringLiteral("设备卡类限制"));
     m_host.onClick(cmdSetPosCardClass, [this] { OnCmdSetPosCardClassClick(); });
-    lay->addWidget(cmdSetPosCardClass, 2, 0, 1, 8);
+    lay->addWidget(cmdSetPosCardClass, 2, 0);
     return Frame14;
 }
 
@@ -201,7 +213,7 @@ QWidget *PosPanel::buildParameterFrame(QWidget *parent)
 {
     Frame13 = new QGroupBox(parent);
     Frame13->setObjectName(QStringLiteral("Frame13"));
-    auto *lay = new QGridLayout(Frame13);
+    auto *lay = widgets::tight(new QGridLayout(Frame13));
 
     auto *purse = new QButtonGroup(Frame13);
     optPosSelfOrSubsidy << widgets::option(Frame13, arrayName("optPosSelfOrSubsidy", 0),
@@ -250,8 +262,10 @@ QWidget *PosPanel::buildParameterFrame(QWidget *parent)
     vsPosParameter << limits << passwords << counts;
     auto *stack = new QVBoxLayout;
     stack->setSpacing(0);
+    const int first = textWidth(limits, {QStringLiteral("日累计限额"), QStringLiteral("超限验密码"),
+                                         QStringLiteral("消费限次数")});
     for (FlexGrid *g : vsPosParameter) {
-        compact(g, 76, 34);
+        compact(g, first, 34);
         stack->addWidget(g);
     }
     lay->addLayout(stack, lay->rowCount(), 0, 1, 4);
@@ -268,7 +282,7 @@ QWidget *PosPanel::buildSubsidyFrame(QWidget *parent)
 {
     famBuTie = new QGroupBox(QStringLiteral("补助区自动充值专用"), parent);
     famBuTie->setObjectName(QStringLiteral("famBuTie"));
-    auto *lay = new QGridLayout(famBuTie);
+    auto *lay = widgets::tight(new QGridLayout(famBuTie));
 
     cmbPos2 = new QComboBox(famBuTie);
     cmbPos2->setObjectName(QStringLiteral("cmbPos2"));
@@ -309,14 +323,15 @@ QWidget *PosPanel::buildSubsidyFrame(QWidget *parent)
         vsPos2Money->setTextMatrix(0, c, QString::number(c));
         vsPos2Money->setTextMatrix(1, c, QString::number(c * 10000));
     }
-    compact(vsPos2Money, 64, 44);
+    compact(vsPos2Money, textWidth(vsPos2Money, {QStringLiteral("补助金额")}),
+            textWidth(vsPos2Money, {QStringLiteral("80000")}));
     lay->addWidget(vsPos2Money, 2, 0, 1, 5);
-    lay->addWidget(label(famBuTie, QStringLiteral("分")), 2, 5);
+    lay->addWidget(label(famBuTie, QStringLiteral("分")), 1, 5, Qt::AlignBottom);
 
     cmdPos2 = widgets::button(famBuTie, QStringLiteral("cmdPos2"),
                             QStringLiteral("设置补助自动充值参数"));
     m_host.onClick(cmdPos2, [this] { OnCmdPos2Click(); });
-    lay->addWidget(cmdPos2, 3, 0, 1, 6);
+    lay->addWidget(cmdPos2, 3, 0, 1, 5);
     return famBuTie;
 }
 
@@ -324,7 +339,7 @@ QWidget *PosPanel::buildPeriodFrame(QWidget *parent)
 {
     frPayTimes = new QGroupBox(QStringLiteral("[时段]定额(分)："), parent);
     frPayTimes->setObjectName(QStringLiteral("frPayTimes"));
-    auto *lay = new QGridLayout(frPayTimes);
+    auto *lay = widgets::tight(new QGridLayout(frPayTimes));
 
     vsPosTimes = grid(frPayTimes, QStringLiteral("vsPosTimes"), 9, 2, 1, 1);
     vsPosTimes->setTextMatrix(0, 1, QStringLiteral("时段范围"));
@@ -332,17 +347,19 @@ QWidget *PosPanel::buildPeriodFrame(QWidget *parent)
         vsPosTimes->setTextMatrix(r, 0, QString::fromUtf8(kPeriodNames[r - 1]));
         vsPosTimes->setTextMatrix(r, 1, QString::fromLatin1(kPeriodSpans[r - 1]));
     }
-    compact(vsPosTimes, 44, 96);
+    compact(vsPosTimes, textWidth(vsPosTimes, {QStringLiteral("早餐")}),
+            textWidth(vsPosTimes, {QStringLiteral("时段范围"), QString::fromLatin1(kPeriodSpans[0])}));
     lay->addWidget(vsPosTimes, 0, 0, Qt::AlignTop);
 
-    // One button beside each period row.
+    // One button beside each period row, as high as the row.
+    const int rowPx = vsPosTimes->rowHeight(0);
     auto *buttons = new QWidget(frPayTimes);
     auto *bl = new QVBoxLayout(buttons);
-    bl->setContentsMargins(0, kRowPx + 1, 0, 0);
+    bl->setContentsMargins(0, vsPosTimes->horizontalHeader()->height() + vsPosTimes->frameWidth(), 0, 0);
     bl->setSpacing(0);
     for (int i = 0; i < 8; ++i) {
         QPushButton *b = widgets::button(buttons, arrayName("cmdSetPosTimesPrice", i), QStringLiteral("设置"));
-        b->setFixedSize(44, kRowPx);
+        b->setFixedSize(b->fontMetrics().horizontalAdvance(b->text()) + 12, rowPx);
         m_host.onClick(b, [this, i] { OnCmdSetPosTimesPriceClick(i); });
         cmdSetPosTimesPrice << b;
         bl->addWidget(b);
@@ -363,7 +380,7 @@ QWidget *PosPanel::buildPeriodFrame(QWidget *parent)
                 g->setTextMatrix(r, c, QString::number(first[k][c]));
             g->setTextMatrix(r, 7, QStringLiteral("0"));
         }
-        compact(g, 0, 38);
+        compact(g, 0, textWidth(g, {QStringLiteral("8888")}));
         vsPrice << g;
     }
     SSTab1->addTab(vsPrice[0], QStringLiteral("初次价格"));

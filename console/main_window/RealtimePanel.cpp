@@ -10,7 +10,9 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTextDocument>
 #include <QVBoxLayout>
+#include <QtMath>
 
 #include <array>
 
@@ -39,13 +41,14 @@ QLineEdit *lineEdit(QWidget *parent, const QString &name, const QString &text, i
 RealtimePanel::RealtimePanel(PanelHost &host, QWidget *parent) : QWidget(parent), m_host(host)
 {
     setObjectName(QStringLiteral("RealtimePanel"));
-    auto *lay = new QGridLayout(this);
-    lay->addWidget(buildAnswerFrame(), 0, 0, 2, 1);
-    lay->addWidget(buildParameterFrame(), 0, 1);
+    auto *lay = widgets::tight(new QGridLayout(this));
+    lay->addWidget(buildAnswerFrame(), 0, 0, 2, 1, Qt::AlignTop);
+    lay->addWidget(buildParameterFrame(), 0, 1, Qt::AlignTop);
 
     cmdGetST = new QPushButton(QStringLiteral("触发主动上报状态信息"), this);
     cmdGetST->setObjectName(QStringLiteral("cmdGetST"));
     lay->addWidget(cmdGetST, 1, 1, Qt::AlignLeft | Qt::AlignTop);
+    lay->setRowStretch(1, 1);
     lay->setColumnStretch(2, 1);
     wireHandlers();
 }
@@ -55,12 +58,8 @@ QWidget *RealtimePanel::buildAnswerFrame()
     // ---- real-time answers ----
     auto *gAck = new QGroupBox(this);
     gAck->setObjectName(QStringLiteral("frameRTAck"));
-    auto *la = new QGridLayout(gAck);
-    la->addWidget(new QLabel(QStringLiteral("实时消费应答显示信息："), gAck), 0, 0, 1, 2);
-    txtRTAck = new QPlainTextEdit(gAck);
-    txtRTAck->setObjectName(QStringLiteral("txtRTAck"));
-    txtRTAck->setMaximumHeight(80);
-    la->addWidget(txtRTAck, 1, 0, 1, 2);
+    auto *la = widgets::tight(new QGridLayout(gAck));
+    la->addWidget(new QLabel(QStringLiteral("实时消费应答显示信息："), gAck), 0, 0);
 
     auto *optBox = new QWidget(gAck); // its own parent keeps the pair exclusive
     auto *lo = new QHBoxLayout(optBox);
@@ -77,8 +76,15 @@ QWidget *RealtimePanel::buildAnswerFrame()
     labRTBeep->setObjectName(QStringLiteral("labRTBeep"));
     lo->addWidget(labRTBeep);
     lo->addStretch(1);
-    la->addWidget(optBox, 2, 0, 1, 2);
-    la->addWidget(buildChannelFrame(gAck), 3, 0, 1, 2);
+    la->addWidget(optBox, 0, 1);
+
+    // Four lines of answer text in view, without a scroll bar.
+    txtRTAck = new QPlainTextEdit(gAck);
+    txtRTAck->setObjectName(QStringLiteral("txtRTAck"));
+    const int margin = qCeil(txtRTAck->document()->documentMargin());
+    txtRTAck->setFixedHeight(4 * txtRTAck->fontMetrics().height() + 2 * margin + 2 * txtRTAck->frameWidth() + 4);
+    la->addWidget(txtRTAck, 1, 0, 1, 2);
+    la->addWidget(buildChannelFrame(gAck), 2, 0, 1, 2);
 
     chkNetPower2 = new QCheckBox(QStringLiteral("设备为双口电控则必须选中此项。"), gAck);
     chkNetPower2->setObjectName(QStringLiteral("chkNetPower2"));
@@ -91,11 +97,14 @@ QWidget *RealtimePanel::buildAnswerFrame()
     txtAutoGetPosRT = new QLineEdit(gAck);
     txtAutoGetPosRT->setObjectName(QStringLiteral("txtAutoGetPosRT"));
     txtAutoGetPosRT->setReadOnly(true);
-    la->addWidget(chkNetPower2, 4, 0, 1, 2);
-    la->addWidget(chkStopRTACK, 5, 0, 1, 2);
-    la->addWidget(chkSetAccount, 6, 0);
-    la->addWidget(txtSetAccount, 6, 1);
-    la->addWidget(txtAutoGetPosRT, 7, 0, 1, 2);
+    la->addWidget(chkNetPower2, 3, 0, 1, 2);
+    la->addWidget(chkStopRTACK, 4, 0, 1, 2);
+    auto *account = new QHBoxLayout;
+    account->addWidget(chkSetAccount);
+    account->addWidget(txtSetAccount);
+    account->addStretch(1);
+    la->addLayout(account, 5, 0, 1, 2);
+    la->addWidget(txtAutoGetPosRT, 6, 0, 1, 2);
     return gAck;
 }
 
@@ -103,15 +112,24 @@ QWidget *RealtimePanel::buildChannelFrame(QWidget *gAck)
 {
     auto *gJD = new QGroupBox(QStringLiteral("Vemra专用：输出通道（有效期截止时间 = 当前时间 + 有效秒数）"), gAck);
     gJD->setObjectName(QStringLiteral("frameJDNo"));
-    auto *lj = new QGridLayout(gJD);
+    auto *lj = widgets::tight(new QGridLayout(gJD));
+    // The channels and the seconds on one line, the two passwords on the next, then the
+    // validity the last answer gave.
+    auto *channels = new QHBoxLayout;
     const char *const jdCaptions[3] = {"设备0", "设备1", "3号继电器"};
     for (int k = 0; k < 3; ++k) {
         auto *c = new QCheckBox(QString::fromUtf8(jdCaptions[k]), gJD);
         c->setObjectName(arrayName("chkJDNo", k));
         c->setChecked(k < 2);
         chkJDNo.append(c);
-        lj->addWidget(c, 0, k);
+        channels->addWidget(c);
     }
+    channels->addStretch(1);
+    txtRTSecond = lineEdit(gJD, QStringLiteral("txtRTSecond"), QStringLiteral("60"), 50);
+    channels->addWidget(new QLabel(QStringLiteral("有效秒数："), gJD));
+    channels->addWidget(txtRTSecond);
+    channels->addWidget(new QLabel(QStringLiteral("秒"), gJD));
+    lj->addLayout(channels, 0, 0, 1, 4);
     for (int k = 0; k < 2; ++k) {
         auto *pw = lineEdit(gJD, arrayName("txtRT_PW", k), QString(), 90);
         pw->setEchoMode(QLineEdit::Password); // a secret: not shown on screen
@@ -127,10 +145,6 @@ QWidget *RealtimePanel::buildChannelFrame(QWidget *gAck)
         lj->addWidget(new QLabel(QString::fromUtf8(lifeCaptions[k]), gJD), 2 + k, 0);
         lj->addWidget(e, 2 + k, 1, 1, 3);
     }
-    txtRTSecond = lineEdit(gJD, QStringLiteral("txtRTSecond"), QStringLiteral("60"));
-    lj->addWidget(new QLabel(QStringLiteral("有效秒数："), gJD), 4, 0);
-    lj->addWidget(txtRTSecond, 4, 1);
-    lj->addWidget(new QLabel(QStringLiteral("秒"), gJD), 4, 2);
     return gJD;
 }
 
@@ -139,7 +153,7 @@ QWidget *RealtimePanel::buildParameterFrame()
     // ---- function parameters ----
     auto *gPar = new QGroupBox(this);
     gPar->setObjectName(QStringLiteral("frameAutoParameter"));
-    auto *lp = new QGridLayout(gPar);
+    auto *lp = widgets::tight(new QGridLayout(gPar));
     lp->addWidget(new QLabel(QStringLiteral("记录存储过滤设置"), gPar), 0, 0);
     lstRecordBeSaved = new QListWidget(gPar);
     lstRecordBeSaved->setObjectName(QStringLiteral("lstRecordBeSaved"));
@@ -148,22 +162,27 @@ QWidget *RealtimePanel::buildParameterFrame()
         it->setFlags(it->flags() | Qt::ItemIsUserCheckable);
         it->setCheckState(Qt::Checked);
     }
-    lstRecordBeSaved->setMaximumHeight(150);
-    lp->addWidget(lstRecordBeSaved, 1, 0, 6, 1);
+    // All eight items in view, each whole.
+    lstRecordBeSaved->setFixedSize(
+        lstRecordBeSaved->sizeHintForColumn(0) + 2 * lstRecordBeSaved->frameWidth() + 4,
+        lstRecordBeSaved->sizeHintForRow(0) * lstRecordBeSaved->count() + 2 * lstRecordBeSaved->frameWidth());
+    lstRecordBeSaved->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    lstRecordBeSaved->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    lp->addWidget(lstRecordBeSaved, 1, 0, 6, 1, Qt::AlignTop);
     chkBWSelect = new QCheckBox(QStringLiteral("白名单版本"), gPar);
     chkBWSelect->setObjectName(QStringLiteral("chkBWSelect"));
     lp->addWidget(chkBWSelect, 7, 0);
 
     const char *const hbCaptions[3] = {"第一路心跳包频率:", "第二路心跳包频率:", "第三路心跳包频率:"};
     for (int k = 0; k < 3; ++k) {
-        auto *e = lineEdit(gPar, arrayName("txtHeartBeat", k), QStringLiteral("10"));
+        auto *e = lineEdit(gPar, arrayName("txtHeartBeat", k), QStringLiteral("10"), 50);
         e->setToolTip(QStringLiteral("0=禁止"));
         txtHeartBeat.append(e);
         lp->addWidget(new QLabel(QString::fromUtf8(hbCaptions[k]), gPar), 1 + k, 1);
         lp->addWidget(e, 1 + k, 2);
         lp->addWidget(new QLabel(QStringLiteral("秒"), gPar), 1 + k, 3);
     }
-    txtMCTimeout = lineEdit(gPar, QStringLiteral("txtMCTimeout"), QStringLiteral("0"));
+    txtMCTimeout = lineEdit(gPar, QStringLiteral("txtMCTimeout"), QStringLiteral("0"), 50);
     txtMCTimeout->setToolTip(QStringLiteral("0=禁止"));
     lp->addWidget(new QLabel(QStringLiteral("开门超时报警延时:"), gPar), 4, 1);
     lp->addWidget(txtMCTimeout, 4, 2);

@@ -30,12 +30,11 @@ const QString kProgramTitle = QStringLiteral("Norvex_ActiveX_DEMO");
 SectorToolsPanel::SectorToolsPanel(PanelHost &host, QWidget *parent) : QWidget(parent), m_host(host)
 {
     setObjectName(QStringLiteral("SectorToolsPanel"));
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
+    auto *outer = widgets::tight(new QVBoxLayout(this));
     Frame11 = new QGroupBox(QStringLiteral("自定义读卡并上传:Vemra专用"), this);
     Frame11->setObjectName(QStringLiteral("Frame11"));
     outer->addWidget(Frame11);
-    auto *lay = new QGridLayout(Frame11);
+    auto *lay = widgets::tight(new QGridLayout(Frame11));
 
     txtFanNo = widgets::edit(Frame11, QStringLiteral("txtFanNo"), QStringLiteral("6"), 36);
     txtFanNo->setReadOnly(true);
@@ -95,18 +94,19 @@ SectorToolsPanel::SectorToolsPanel(PanelHost &host, QWidget *parent) : QWidget(p
     m_host.onClick(cmdGetCardFanData, [this] { OnCmdGetCardFanDataClick(); });
     m_host.onClick(cmdSetCardFanData, [this] { OnCmdSetCardFanDataClick(); });
 
+    // Key, selector and card number down the left, the buttons on the right.
     lay->addWidget(txtFanNo, 0, 0);
     lay->addWidget(UpDown12, 0, 1);
     lay->addWidget(cmdSetCardSysInfor, 0, 2, 1, 2);
+    lay->addWidget(cmbKey, 1, 0, 1, 2);
     lay->addWidget(cmdClearCardSys, 1, 2, 1, 2);
-    lay->addWidget(cmbKey, 2, 0, 1, 2);
+    lay->addWidget(cmbKeyAB, 2, 0, 1, 2);
     lay->addWidget(chkTempDW, 2, 2);
     lay->addWidget(cmdSetCardFanKey, 2, 3);
-    lay->addWidget(cmbKeyAB, 3, 0, 1, 2);
-    lay->addWidget(txtCardSN, 3, 2);
-    lay->addWidget(cmdGetCardFanData, 4, 2);
-    lay->addWidget(cmdSetCardFanData, 4, 3);
-    lay->addWidget(txtWR, 5, 0, 1, 4);
+    lay->addWidget(txtCardSN, 3, 0, 1, 2);
+    lay->addWidget(cmdGetCardFanData, 3, 2);
+    lay->addWidget(cmdSetCardFanData, 3, 3);
+    lay->addWidget(txtWR, 4, 0, 1, 4);
 }
 
 void SectorToolsPanel::addPresetKeys()

@@ -145,6 +145,8 @@ QWidget *frmPellix::buildCardsPage()
     auto *cardsPage = new QWidget;
     cardsPage->setObjectName(QStringLiteral("pageCards"));
     auto *cardsLay = new QVBoxLayout(cardsPage);
+    cardsLay->setContentsMargins(4, 4, 4, 4);
+    cardsLay->setSpacing(2);
     auto *notice = new QLabel(QStringLiteral("以下权限操作命令需配合特定的设备固件程序使用！"), cardsPage);
     notice->setObjectName(QStringLiteral("labCardsNotice"));
     notice->setStyleSheet(QStringLiteral("color: red;"));
@@ -168,6 +170,7 @@ QWidget *frmPellix::buildRealtimePage()
     rtPage->setObjectName(QStringLiteral("pageRealtime"));
     auto *rtLay = new QHBoxLayout(rtPage);
     rtLay->setContentsMargins(0, 0, 0, 0);
+    rtLay->setSpacing(0);
     auto *realtime = m_p.realtime = new RealtimePanel(*this, rtPage);
     auto *sectorTools = m_p.sectorTools = new SectorToolsPanel(*this, rtPage);
     rtLay->addWidget(realtime, 1);

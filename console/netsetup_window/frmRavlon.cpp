@@ -197,12 +197,15 @@ void frmRavlon::buildSheetAndButtons()
 {
     vsgDEV = new FlexGrid(this);
     vsgDEV->setObjectName(QStringLiteral("vsgDEV"));
-    vsgDEV->setGeometry(twips(36, 7260, 5532, 2208));
+    // 18 twips lower than given, so that it ends where txtST begins; the rows made as high
+    // as the sheet holds all nine of them.
+    vsgDEV->setGeometry(twips(36, 7260, 5532, 2190));
     vsgDEV->setToolTip(QStringLiteral("双机鼠标左键，更改网络设置参数。"));
     vsgDEV->setFixedRows(0);
     vsgDEV->setFixedCols(1);
     vsgDEV->setCols(2);
     vsgDEV->setRows(ravlon::SheetRows);
+    vsgDEV->setRowsFitHeight(true);
     vsgDEV->setColWidthTwips(0, 1770);
     vsgDEV->setColWidthTwips(1, 885 * 4);
     static const char *labels[ravlon::SheetRows] = {
@@ -309,6 +312,10 @@ void frmRavlon::connectEvents()
 void frmRavlon::setStatus(const QString &text, const QColor &color)
 {
     txtST->setText(text);
+    // A text longer than the line shows its beginning, the whole of it as the tooltip.
+    txtST->setCursorPosition(0);
+    const bool cut = txtST->fontMetrics().horizontalAdvance(text) > txtST->contentsRect().width() - 8;
+    txtST->setToolTip(cut ? text : QString());
     setStatusColor(color);
 }
 

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QFontDatabase>
+#include <QFontInfo>
 #include <QFontMetrics>
 
 #include <algorithm>
@@ -17,6 +18,16 @@ const QString kSample = QStringLiteral("搜索删除设备时间刷卡记录控�
 bool drawsSample(const QFont &font)
 {
     return missingCharacters(font, {kSample}).isEmpty();
+}
+
+// Whether the family the font resolves to has the Chinese characters itself. A Latin font
+// that borrows them from another family draws each text in two fonts, with the Latin
+// one's metrics, often much wider, for the letters and digits.
+bool ownsSample(const QFont &font)
+{
+    const QString family = QFontInfo(font).family();
+    return QFontDatabase::writingSystems(family).contains(QFontDatabase::SimplifiedChinese)
+        && drawsSample(font);
 }
 
 } // namespace
@@ -40,7 +51,7 @@ QString missingCharacters(const QFont &font, const QStringList &texts)
 bool useChineseCapableFont()
 {
     const QFont current = QApplication::font();
-    if (drawsSample(current))
+    if (ownsSample(current))
         return true;
     QStringList families = QFontDatabase::families(QFontDatabase::SimplifiedChinese);
     std::stable_partition(families.begin(), families.end(),
@@ -48,12 +59,12 @@ bool useChineseCapableFont()
     for (const QString &family : families) {
         QFont font = current;
         font.setFamilies({family});
-        if (drawsSample(font)) {
+        if (ownsSample(font)) {
             QApplication::setFont(font);
             return true;
         }
     }
-    return false;
+    return drawsSample(current);
 }
 
 } // namespace appfont

@@ -13,9 +13,10 @@ namespace appfont {
 // each once, in order of appearance.
 QString missingCharacters(const QFont &font, const QStringList &texts);
 
-// Keeps the application font when it draws Simplified Chinese, else makes the first
-// installed family that does (a proportional one before a fixed-pitch one) the application
-// font, at the same size. True when the application font then draws it.
+// Keeps the application font when its own family draws Simplified Chinese, else makes the
+// first installed family that does (a proportional one before a fixed-pitch one) the
+// application font, at the same size; with none, the font stays as it is. True when the
+// application font then draws Simplified Chinese (itself or through a fallback family).
 bool useChineseCapableFont();
 
 } // namespace appfont

@@ -35,4 +35,14 @@ int entryIndex(const QComboBox *combo);
 // A check box counts as ticked when its value is 1 (fully checked).
 bool ticked(const QCheckBox *box);
 
+// The layout of a dense frame: small margins and spacing, so that its controls fit the
+// page the window gives it. Returns the layout.
+template <class Layout>
+Layout *tight(Layout *layout, int margin = 4, int spacing = 3)
+{
+    layout->setContentsMargins(margin, margin, margin, margin);
+    layout->setSpacing(spacing);
+    return layout;
+}
+
 } // namespace widgets

@@ -5,6 +5,9 @@
 #include <QMouseEvent>
 #include <QSaveFile>
 
+#include "console/widgets/CutTextTips.h"
+#include "console/widgets/GridRows.h"
+
 namespace {
 constexpr int kTwipsPerPixel = 15;
 constexpr int kRowDataRole = Qt::UserRole + 1;
@@ -20,7 +23,8 @@ FlexGrid::FlexGrid(QWidget *parent) : QTableWidget(parent)
     verticalHeader()->setVisible(false);
     horizontalHeader()->setVisible(true);
     horizontalHeader()->setHighlightSections(false);
-    verticalHeader()->setDefaultSectionSize(verticalHeader()->minimumSectionSize() + 4);
+    widgets::compactRows(this);
+    widgets::CutTextTips::install(this);
 
     connect(this, &QTableWidget::cellClicked, this, [this] { emit gridClick(); });
     connect(this, &QTableWidget::cellDoubleClicked, this, [this] { emit gridDblClick(); });
@@ -31,6 +35,8 @@ void FlexGrid::setFixedRows(int n)
 {
     m_fixedRows = qBound(0, n, 1);
     horizontalHeader()->setVisible(m_fixedRows == 1);
+    if (m_fitRows)
+        widgets::fitRowsToHeight(this);
 }
 
 void FlexGrid::setFixedCols(int n)
@@ -48,6 +54,43 @@ void FlexGrid::setFixedCols(int n)
 void FlexGrid::setRows(int n)
 {
     setRowCount(qMax(0, n - m_fixedRows));
+    if (m_fitRows)
+        widgets::fitRowsToHeight(this);
+}
+
+void FlexGrid::setRowsFitHeight(bool on)
+{
+    m_fitRows = on;
+    if (on)
+        widgets::fitRowsToHeight(this);
+    else
+        widgets::compactRows(this);
+}
+
+QSize FlexGrid::cellsSize() const
+{
+    const int frame = 2 * frameWidth();
+    int w = frame + (verticalHeader()->isHidden() ? 0 : verticalHeader()->width());
+    for (int c = 0; c < columnCount(); ++c)
+        w += columnWidth(c);
+    int h = frame + (horizontalHeader()->isHidden() ? 0 : horizontalHeader()->height());
+    for (int r = 0; r < rowCount(); ++r)
+        h += rowHeight(r);
+    return {w, h};
+}
+
+void FlexGrid::resizeEvent(QResizeEvent *event)
+{
+    QTableWidget::resizeEvent(event);
+    if (m_fitRows)
+        widgets::fitRowsToHeight(this);
+}
+
+void FlexGrid::changeEvent(QEvent *event)
+{
+    QTableWidget::changeEvent(event);
+    if (event->type() == QEvent::FontChange)
+        setRowsFitHeight(m_fitRows);
 }
 
 void FlexGrid::setCols(int n)
@@ -179,8 +222,9 @@ void FlexGrid::setCellForeColor(int row, int col, const QColor &color)
         m_cornerFore = color;
         return;
     }
+    // An invalid colour is the grid's own text colour again.
     if (QTableWidgetItem *it = itemAt(row, col, true))
-        it->setForeground(QBrush(color));
+        it->setData(Qt::ForegroundRole, color.isValid() ? QVariant(QBrush(color)) : QVariant());
 }
 
 QColor FlexGrid::cellBackColor(int row, int col) const
@@ -200,8 +244,10 @@ void FlexGrid::setCellBackColor(int row, int col, const QColor &color)
         m_cornerBack = color;
         return;
     }
+    // An invalid colour is the grid's own background again (a brush of it would paint
+    // black).
     if (QTableWidgetItem *it = itemAt(row, col, true))
-        it->setBackground(QBrush(color));
+        it->setData(Qt::BackgroundRole, color.isValid() ? QVariant(QBrush(color)) : QVariant());
 }
 
 void FlexGrid::setColDataType(int col, DataType type)

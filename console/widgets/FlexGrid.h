@@ -4,7 +4,8 @@
 // counted from 0 with the fixed (header) row and column included, texts in and out,
 // per-cell fore and back colours, one value of data per row, rows added from
 // tab-separated text, Boolean columns shown as check boxes and read as "True"/"False",
-// and saving to a text file.
+// and saving to a text file. Rows are a text line high and a little more (GridRows.h), and
+// a cell whose text is drawn cut shows the whole text as its tooltip (CutTextTips.h).
 //
 // A fixed row is the horizontal header and a fixed column the vertical header, so row 0
 // (with one fixed row) is the header row and terminal rows start at 1.
@@ -37,7 +38,8 @@ public:
     QString textMatrix(int row, int col) const;
     void setTextMatrix(int row, int col, const QString &text);
 
-    // An unset colour reads as invalid QColor.
+    // An unset colour reads as invalid QColor; setting an invalid colour unsets it (the
+    // grid's own colour is drawn).
     QColor cellForeColor(int row, int col) const;
     void setCellForeColor(int row, int col, const QColor &color);
     QColor cellBackColor(int row, int col) const;
@@ -73,6 +75,13 @@ public:
     void setColWidthTwips(int col, int twips);
     int colWidthTwips(int col) const;
 
+    // Rows made as high as the grid's height allows all of them (the header row included)
+    // to be shown, at most a text line and two pixels (the default), at least a text line.
+    // For a grid whose size is given for a fixed number of rows.
+    void setRowsFitHeight(bool on);
+    // The size that shows every row and column as they are now, without scroll bars.
+    QSize cellsSize() const;
+
     // Whether the operator may edit cells (and tick Boolean cells) directly. Off by default.
     void setEditable(bool on);
     bool isEditable() const { return m_editable; }
@@ -97,6 +106,8 @@ signals:
 
 protected:
     bool viewportEvent(QEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void changeEvent(QEvent *event) override;
     bool edit(const QModelIndex &index, EditTrigger trigger, QEvent *event) override;
 
 private:
@@ -109,6 +120,7 @@ private:
     int m_fixedRows = 1;
     int m_fixedCols = 0;
     bool m_editable = false;
+    bool m_fitRows = false;
     int m_mouseRow = -1;
     int m_mouseCol = -1;
     QString m_corner;

@@ -20,6 +20,7 @@
 #include "console/store/RecordAnalysis.h"
 #include "console/analysis_window/frmDataAnalyse.h"
 #include "console/store/modADO.h"
+#include "console/widgets/CutTextTips.h"
 #include "console/widgets/MessageBoxes.h"
 #include "tests/console/test_analysis_support.h"
 
@@ -300,7 +301,9 @@ void TestAnalysisWindow::browserDecodesLayers()
         const int n = int(layout4.size() / 2);
         QCOMPARE(l4->cols(), n + 1);
         QCOMPARE(rowTexts(l4, 0) + rowTexts(l4, 1), layout4);
-        QCOMPARE(l4->colWidthTwips(4), 1600 / 15 * 15); // whole pixels
+        // At least the 1600 twips given, wider where the font needs it for the whole time.
+        QVERIFY(l4->colWidthTwips(4) >= 1600 / 15 * 15);
+        QVERIFY(widgets::CutTextTips::cutText(l4, l4->model()->index(0, 3)).isEmpty());
     }
 
     // A row that is no frame changes no layout grid.

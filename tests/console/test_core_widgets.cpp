@@ -5,11 +5,21 @@
 #include <QtTest>
 
 #include <QFile>
+#include <QHeaderView>
+#include <QHelpEvent>
+#include <QListView>
+#include <QStandardItemModel>
+#include <QTableView>
 #include <QTemporaryDir>
+#include <QToolTip>
 
+#include <memory>
+
+#include "console/widgets/CutTextTips.h"
 #include "console/widgets/FlexGrid.h"
 #include "console/widgets/Inputs.h"
 #include "console/widgets/MessageBoxes.h"
+#include "tests/console/DrawnCells.h"
 
 class TestCoreWidgets : public QObject
 {
@@ -22,6 +32,9 @@ private slots:
     void addItemFillsFromColumnZero();
     void outOfRangeCellsAreHarmless();
     void saveGridWritesEveryRow();
+    void invalidColourDrawsTheGridsOwn();
+    void cutTextIsTheTooltip_data();
+    void cutTextIsTheTooltip();
     void scriptedBoxesAnswerInOrder();
     void wholeNumber_data();
     void wholeNumber();
@@ -157,6 +170,93 @@ void TestCoreWidgets::saveGridWritesEveryRow()
     QString why;
     QVERIFY(!g.saveGrid(dir.filePath(QStringLiteral("no/such/dir/g.txt")), QLatin1Char('\t'), &why));
     QVERIFY(!why.isEmpty());
+}
+
+void TestCoreWidgets::invalidColourDrawsTheGridsOwn()
+{
+    // A colour set back to "none" is the grid's own again, on screen too: not black.
+    FlexGrid g;
+    g.setCols(2);
+    g.setRows(3);
+    g.resize(200, 100);
+    for (int r = 1; r <= 2; ++r) {
+        g.setTextMatrix(r, 1, QStringLiteral("10.0.0.%1").arg(r));
+        g.setCellBackColor(r, 1, FlexGrid::vbColor(0xFFFF));
+        g.setCellForeColor(r, 1, kColorRed);
+    }
+    g.setCellBackColor(2, 1, QColor());
+    g.setCellForeColor(2, 1, QColor());
+    QVERIFY(!g.cellBackColor(2, 1).isValid());
+    QVERIFY(!g.cellForeColor(2, 1).isValid());
+    const QImage image = g.viewport()->grab().toImage();
+    const DrawnCell yellow = drawnCell(&g, image, g.model()->index(0, 1));
+    QCOMPARE(yellow.back, QColor(255, 255, 0));
+    QCOMPARE(yellow.ink, QColor(255, 0, 0));
+    const DrawnCell plain = drawnCell(&g, image, g.model()->index(1, 1));
+    QCOMPARE(plain.back, g.palette().color(QPalette::Base));
+    QVERIFY(plain.contrast >= 4.5);
+}
+
+void TestCoreWidgets::cutTextIsTheTooltip_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("grid") << "grid";
+    QTest::newRow("table view over a model") << "table";
+    QTest::newRow("list view") << "list";
+}
+
+void TestCoreWidgets::cutTextIsTheTooltip()
+{
+    // A cell whose text is drawn cut offers the whole of it; a cell drawn whole leaves the
+    // view's own tooltip.
+    QFETCH(QString, kind);
+    const QString whole = QStringLiteral("端口错误：请点击【搜索设备】菜单，然后更改此设备的[PC端口]参数！");
+    const QString heading = QStringLiteral("下次流加密因子下次流加密因子");
+    QStandardItemModel model(2, 2);
+    model.setItem(0, 0, new QStandardItem(whole));
+    model.setItem(1, 0, new QStandardItem(QStringLiteral("短")));
+    model.setHorizontalHeaderLabels({heading, QStringLiteral("b")});
+    std::unique_ptr<QAbstractItemView> view;
+    if (kind == QLatin1String("grid")) {
+        auto *g = new FlexGrid;
+        g->setCols(2);
+        g->setRows(3);
+        g->setTextMatrix(0, 0, heading);
+        g->setTextMatrix(1, 0, whole);
+        g->setTextMatrix(2, 0, QStringLiteral("短"));
+        view.reset(g);
+    } else {
+        view.reset(kind == QLatin1String("list") ? static_cast<QAbstractItemView *>(new QListView)
+                                                 : new QTableView);
+        view->setModel(&model);
+        widgets::CutTextTips::install(view.get());
+    }
+    if (auto *t = qobject_cast<QTableView *>(view.get()))
+        t->setColumnWidth(0, 100);
+    view->setToolTip(QStringLiteral("视图"));
+    view->resize(150, 120);
+    view->show();
+    QVERIFY(QTest::qWaitForWindowExposed(view.get()));
+
+    auto tipAt = [](QWidget *surface, const QPoint &at) {
+        QHelpEvent e(QEvent::ToolTip, at, surface->mapToGlobal(at));
+        QApplication::sendEvent(surface, &e);
+        return QToolTip::isVisible() ? QToolTip::text() : QString();
+    };
+    const QModelIndex cut = view->model()->index(0, 0);
+    const QModelIndex shown = view->model()->index(1, 0);
+    QCOMPARE(widgets::CutTextTips::cutText(view.get(), cut), whole);
+    QCOMPARE(widgets::CutTextTips::cutText(view.get(), shown), QString());
+    QCOMPARE(tipAt(view->viewport(), view->visualRect(cut).center()), whole);
+    QCOMPARE(tipAt(view->viewport(), view->visualRect(shown).center()), QStringLiteral("视图"));
+    if (auto *t = qobject_cast<QTableView *>(view.get())) {
+        QHeaderView *h = t->horizontalHeader();
+        QCOMPARE(widgets::CutTextTips::cutHeaderText(h, 0), heading);
+        QCOMPARE(widgets::CutTextTips::cutHeaderText(h, 1), QString());
+        const QPoint at(h->sectionViewportPosition(0) + h->sectionSize(0) / 2, h->height() / 2);
+        QCOMPARE(tipAt(h->viewport(), at), heading);
+    }
+    QToolTip::hideText();
 }
 
 void TestCoreWidgets::scriptedBoxesAnswerInOrder()

@@ -21,6 +21,8 @@
 #include "console/widgets/MessageBoxes.h"
 #include "platform/AdapterList.h"
 #include "setup_control/uCorvane.h"
+#include "tests/console/DrawnCells.h"
+#include "tests/console/NetsetupSimulator.h"
 #include "tests/console/NetsetupTestSupport.h"
 #include "tests/support/FakeTerminal.h"
 
@@ -35,121 +37,6 @@ const QColor kMagenta = FlexGrid::vbColor(0xFF00FF);
 const QString kMacA = QStringLiteral("00A1B2C3D4E5");
 const QString kMacB = QStringLiteral("00B1B2C3D4E5");
 const QString kMac0090 = QStringLiteral("0090C3D4E5F6");
-
-QByteArray ipBytes(const QString &dotted)
-{
-    QByteArray b;
-    for (const QString &p : dotted.split(QLatin1Char('.')))
-        b.append(char(p.toInt()));
-    return b;
-}
-
-QString dotted(const QByteArray &b, int at)
-{
-    return QStringLiteral("%1.%2.%3.%4")
-        .arg(quint8(b.at(at)))
-        .arg(quint8(b.at(at + 1)))
-        .arg(quint8(b.at(at + 2)))
-        .arg(quint8(b.at(at + 3)));
-}
-
-QByteArray le16(int v)
-{
-    QByteArray b;
-    b.append(char(v & 0xFF)).append(char((v >> 8) & 0xFF));
-    return b;
-}
-
-int le16At(const QByteArray &b, int at)
-{
-    return quint8(b.at(at)) | (quint8(b.at(at + 1)) << 8);
-}
-
-// A terminal as the fake terminal plays it.
-struct SimTerminal
-{
-    QString mac;
-    bool answers = true; // false: silent to every addressed request
-    QString gateway = QStringLiteral("192.168.1.1");
-    QString mask = QStringLiteral("255.255.255.0");
-    QString pcIP = QStringLiteral("192.168.1.9");
-    int pcPort = 20000;
-    QString rtIP = QStringLiteral("192.168.1.8");
-    int rtPort = 20010;
-    QString ip = QStringLiteral("192.168.1.77");
-};
-
-// Answers the set-up codes of the terminals it knows, by the MAC of each request.
-class Simulator : public QObject
-{
-public:
-    explicit Simulator(FakeTerminal &term) : m_term(term)
-    {
-        connect(&term, &FakeTerminal::requestReceived, this, [this](const RecordedRequest &r) { answer(r); });
-    }
-
-    std::map<QString, SimTerminal> terminals;
-    bool searchAnswers = true;
-
-    static QString searchAnswer(const QString &mac)
-    {
-        return FakeTerminal::replyFrame(mac, 0x04, 0x01, 0x00, 0xFF, "0A 0B 0C 0D 0E 0F 01 02 03");
-    }
-
-private:
-    void reply(const RecordedRequest &r, const QString &mac, int code, const QByteArray &data)
-    {
-        m_term.sendText(FakeTerminal::replyFrame(mac, 0x04, 0x01, code, 0xFF, data), r.senderIp, r.senderPort);
-    }
-
-    void answer(const RecordedRequest &r)
-    {
-        const QString mac = FakeTerminal::upperHex(r.bytes.left(6));
-        if (r.code == 0x00) {
-            if (searchAnswers)
-                for (const auto &[m, t] : terminals)
-                    if (t.answers)
-                        m_term.sendText(searchAnswer(m), r.senderIp, r.senderPort);
-            return;
-        }
-        auto it = terminals.find(mac);
-        if (it == terminals.end() || !it->second.answers)
-            return;
-        SimTerminal &t = it->second;
-        const QByteArray d = r.bytes.mid(10);
-        switch (r.code) {
-        case 0x02:
-            reply(r, mac, 0x02, ipBytes(t.gateway) + ipBytes(t.mask));
-            break;
-        case 0x09:
-            reply(r, mac, 0x09, ipBytes(t.pcIP) + le16(t.pcPort) + le16(60000));
-            break;
-        case 0x12:
-            reply(r, mac, 0x12, ipBytes(t.rtIP) + le16(t.rtPort) + le16(60000));
-            break;
-        case 0x01:
-            t.ip = dotted(d, 0);
-            t.gateway = dotted(d, 4);
-            t.mask = dotted(d, 8);
-            reply(r, mac, 0x01, d.left(12));
-            break;
-        case 0x10:
-            t.pcIP = dotted(d, 0);
-            t.pcPort = le16At(d, 4);
-            reply(r, mac, 0x10, d.left(8));
-            break;
-        case 0x11:
-            t.rtIP = dotted(d, 0);
-            t.rtPort = le16At(d, 4);
-            reply(r, mac, 0x11, d.left(8));
-            break;
-        default:
-            break;
-        }
-    }
-
-    FakeTerminal &m_term;
-};
 
 // A heartbeat of 35 data bytes.
 QString heartbeatFrame(const QString &mac, const QString &devIP, const QString &pcIP = QStringLiteral("10.0.0.9"),
@@ -256,6 +143,20 @@ public:
 
     QString cell(int r, int c) const { return w->VSGridDEV->textMatrix(r, c); }
     QString sheet(int r) const { return w->vsgDEV->textMatrix(r, 1); }
+
+    // Sheet rows 0 to 7 as drawn: each value on the given background, its text standing
+    // out from it.
+    void expectValuesDrawn(const QColor &background) const
+    {
+        const QImage image = w->vsgDEV->viewport()->grab().toImage();
+        for (int r = 0; r < 8; ++r) {
+            const DrawnCell c = drawnCell(w->vsgDEV, image, w->vsgDEV->model()->index(r, 0));
+            QVERIFY2(c.inView, qPrintable(QStringLiteral("row %1 not in view").arg(r)));
+            QCOMPARE(c.back, background);
+            QVERIFY2(c.contrast >= 4.5, qPrintable(QStringLiteral("row %1: text %2 on %3")
+                                                       .arg(r).arg(c.ink.name(), c.back.name())));
+        }
+    }
 
     QTemporaryDir dir;
     psettings::Settings settings{QString()};
@@ -615,6 +516,8 @@ private slots:
         QCOMPARE(w.Corvane->TimerEnable().toBool(), false);
         QVERIFY(w.vsgDEV->isEditable());
         QCOMPARE(w.sheetFixedCols(), 1);
+        // Every value drawn, dark on the sheet's own background.
+        rig.expectValuesDrawn(w.vsgDEV->palette().color(QPalette::Base));
         bool cancel = false;
         emit w.vsgDEV->beforeEdit(1, 1, cancel);
         QVERIFY(!cancel);
@@ -755,6 +658,8 @@ private slots:
         for (int r = 0; r < expected.size(); ++r)
             QCOMPARE(rig.sheet(r), expected.at(r));
         QCOMPARE(w.sheetFixedCols(), 2);
+        // Greyed like the labels, the values still drawn readable.
+        rig.expectValuesDrawn(w.palette().color(QPalette::Button));
         QCOMPARE(w.txtST->text(),
                  QStringLiteral("注意：此设备已跨网段，网络参数不可更改，直接点击【设置并注册】即可加入系统之内。"));
         QCOMPARE(w.statusColor(), kBlue);
