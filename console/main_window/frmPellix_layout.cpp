@@ -31,6 +31,7 @@
 #include "console/main_window/ServicePanel.h"
 #include "console/netsetup_window/frmRavlon.h"
 #include "console/store/modADO.h"
+#include "console/widgets/WindowKeys.h"
 
 namespace {
 constexpr int kTwipsPerPixel = 15;
@@ -225,6 +226,7 @@ void frmPellix::buildMenus()
     menuDelALLDEV->setObjectName(QStringLiteral("menuDelALLDEV"));
     connect(menuDelDEV, &QAction::triggered, this, [this] { guard([this] { OnMenuDelDEVClick(); }); });
     connect(menuDelALLDEV, &QAction::triggered, this, [this] { guard([this] { OnMenuDelALLDEVClick(); }); });
+    windowkeys::openMenuBarOnKeys(menuBar());
 }
 
 // ---- resize ----------------------------------------------------------------------------

@@ -21,6 +21,8 @@ FlexGrid::FlexGrid(QWidget *parent) : QTableWidget(parent)
     horizontalHeader()->setVisible(true);
     horizontalHeader()->setHighlightSections(false);
     verticalHeader()->setDefaultSectionSize(verticalHeader()->minimumSectionSize() + 4);
+    // A grid is one stop of Tab, like any other control; the arrow keys move inside it.
+    setTabKeyNavigation(false);
 
     connect(this, &QTableWidget::cellClicked, this, [this] { emit gridClick(); });
     connect(this, &QTableWidget::cellDoubleClicked, this, [this] { emit gridDblClick(); });
