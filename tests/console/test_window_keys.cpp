@@ -1,7 +1,7 @@
 // The console worked from the keyboard, with no window manager (the offscreen platform has
 // none): Escape and Alt+F4 out of the set-up and the analysis window by their close path,
 // Tab from control to control with each grid one stop, F10 and Alt into the main window's
-// menu bar.
+// menu bar, and Qt's standard buttons in Chinese.
 //
 // Keys go in through the window as the window system delivers them: to the control that
 // has the focus, through the shortcut handling, and up to the window when the control
@@ -14,12 +14,14 @@
 #include <QDateEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTabBar>
 #include <QTabWidget>
 
 #include "console/netsetup_window/frmRavlon.h"
 #include "console/widgets/AppFont.h"
+#include "console/widgets/QtTranslation.h"
 #include "setup_control/uCorvane.h"
 #include "tests/console/ConsoleRig.h"
 #include "tests/console/NetsetupTestSupport.h"
@@ -95,6 +97,7 @@ private slots:
     void tabTakesEachGridAsOneStop();
     void menuBarOpensFromTheKeyboard_data();
     void menuBarOpensFromTheKeyboard();
+    void standardButtonsReadChinese();
 
 private:
     QStringList m_flushed; // cards whose neighbour cache the set-up window flushed on closing
@@ -349,6 +352,44 @@ void TestWindowKeys::menuBarOpensFromTheKeyboard()
     QCOMPARE(bar->activeAction(), nullptr);
     QVERIFY(grid.hasFocus());
     QCOMPARE(rig.boxes.count(), 0); // nothing was chosen
+}
+
+// After the start-up's translation, a confirmation box draws 确定 and 取消 on its buttons:
+// the drawn text is as wide as the Chinese words, not as "OK" or "Cancel", and fits.
+void TestWindowKeys::standardButtonsReadChinese()
+{
+    QVERIFY(qttranslation::useChineseQtTexts());
+    QVERIFY(qttranslation::useChineseQtTexts()); // once is enough; again is harmless
+
+    QMessageBox box(QMessageBox::Warning, QStringLiteral("操作提示"), QStringLiteral("是否要继续操作？"),
+                    QMessageBox::Ok | QMessageBox::Cancel);
+    box.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&box));
+    const struct
+    {
+        QMessageBox::StandardButton which;
+        QString chinese, english;
+    } cases[] = {{QMessageBox::Ok, QStringLiteral("确定"), QStringLiteral("OK")},
+                 {QMessageBox::Cancel, QStringLiteral("取消"), QStringLiteral("Cancel")}};
+    for (const auto &c : cases) {
+        QAbstractButton *b = box.button(c.which);
+        QVERIFY(b);
+        QCOMPARE(b->text(), c.chinese);
+        QCOMPARE(appfont::missingCharacters(b->font(), {c.chinese}), QString());
+
+        const QImage drawn = b->grab().toImage();
+        b->setText(QString());
+        const QImage blank = b->grab().toImage();
+        b->setText(c.chinese);
+        const QPair<int, int> text = changedColumns(blank, drawn);
+        QVERIFY2(text.first > 0 && text.second < b->width() - 1, qPrintable(c.chinese));
+        const int width = text.second - text.first + 1;
+        const QFontMetrics fm(b->font());
+        const int chineseWidth = fm.horizontalAdvance(c.chinese);
+        QVERIFY2(qAbs(width - chineseWidth) <= 3,
+                 qPrintable(QStringLiteral("%1: drawn %2 px, text %3 px").arg(c.chinese).arg(width).arg(chineseWidth)));
+        QVERIFY(qAbs(width - fm.horizontalAdvance(c.english)) > 3);
+    }
 }
 
 QTEST_MAIN(TestWindowKeys)
