@@ -340,6 +340,8 @@ void frmPellix::OnMenuSearchDEVClick()
     close();
     // Sockets free at once, so the set-up window can use the ports.
     unloadElements();
+    // The keyboard goes to the set-up window, also where no window manager hands it on.
+    ravlon->activateWindow();
 }
 
 void frmPellix::OnCmdDataAnalyseClick()

@@ -81,6 +81,22 @@ QPair<int, int> changedColumns(const QImage &before, const QImage &after)
     return {first, last};
 }
 
+// Presses Escape on the next modal box as soon as it is shown.
+void escapeNextBox()
+{
+    auto *poll = new QTimer;
+    poll->setInterval(10);
+    QObject::connect(poll, &QTimer::timeout, [poll] {
+        QWidget *box = QApplication::activeModalWidget();
+        if (!box || !box->isVisible())
+            return;
+        poll->stop();
+        poll->deleteLater();
+        QTest::keyClick(box->windowHandle(), Qt::Key_Escape);
+    });
+    poll->start();
+}
+
 } // namespace
 
 class TestWindowKeys : public QObject
@@ -97,6 +113,8 @@ private slots:
     void tabTakesEachGridAsOneStop();
     void menuBarOpensFromTheKeyboard_data();
     void menuBarOpensFromTheKeyboard();
+    void keyboardComesBackAfterAMessageBox_data();
+    void keyboardComesBackAfterAMessageBox();
     void standardButtonsReadChinese();
 
 private:
@@ -151,7 +169,7 @@ void TestWindowKeys::closeKeysLeaveSetupWindowForTheMainWindow()
     QVERIFY(!rig.win);
     QCOMPARE(topLevel<frmRavlon>().size(), 1);
     QPointer<frmRavlon> setup = topLevel<frmRavlon>().at(0);
-    QVERIFY(showActive(setup));
+    QVERIFY(QTest::qWaitForWindowActive(setup)); // it has the keyboard
     // The loopback card chosen: the window's control is bound, as after any search.
     setup->cmbNetCards->addItem(QStringLiteral("127.0.0.1"));
     setup->cmbNetCards->setCurrentIndex(setup->cmbNetCards->count() - 1);
@@ -174,7 +192,7 @@ void TestWindowKeys::closeKeysLeaveSetupWindowForTheMainWindow()
     const QList<frmPellix *> mains = topLevel<frmPellix>();
     QCOMPARE(mains.size(), 1);
     rig.win = mains.at(0);
-    QVERIFY(rig.win->isVisible());
+    QVERIFY(QTest::qWaitForWindowActive(rig.win));
     QCOMPARE(rig.grid().rows(), 2);
     QCOMPARE(rig.cell(1, frmPellix::colMAC), ConsoleRig::macFor(1));
     QCOMPARE(rig.ctl(1)->sockLocalPort().toInt(), rig.pcPorts.at(0));
@@ -352,6 +370,40 @@ void TestWindowKeys::menuBarOpensFromTheKeyboard()
     QCOMPARE(bar->activeAction(), nullptr);
     QVERIFY(grid.hasFocus());
     QCOMPARE(rig.boxes.count(), 0); // nothing was chosen
+}
+
+void TestWindowKeys::keyboardComesBackAfterAMessageBox_data()
+{
+    QTest::addColumn<bool>("question");
+    QTest::newRow("OK/Cancel") << true;
+    QTest::newRow("OK only") << false;
+}
+
+// Without a window manager nobody gives the keyboard back when a box closes: the window
+// it was shown over takes it back, so the keys go on reaching its controls.
+void TestWindowKeys::keyboardComesBackAfterAMessageBox()
+{
+    QFETCH(bool, question);
+    ConsoleRig rig(1);
+    QVERIFY(rig.ok);
+    frmPellix &w = rig.window();
+    QVERIFY(showActive(&w));
+    FlexGrid &grid = rig.grid();
+    grid.setFocus(Qt::OtherFocusReason);
+
+    QtMessageBoxes boxes;
+    escapeNextBox();
+    if (question)
+        QVERIFY(!boxes.askOkCancel(&w, QStringLiteral("操作提示"), QStringLiteral("是否要继续操作？"),
+                                   MessageBoxes::Icon::Warning));
+    else
+        boxes.inform(&w, QStringLiteral("操作提示"), QStringLiteral("请首先在网格中选中要删除的设备。"),
+                     MessageBoxes::Icon::Warning);
+
+    QVERIFY(QTest::qWaitForWindowActive(&w));
+    QVERIFY(grid.hasFocus());
+    key(&grid, Qt::Key_F10);
+    QCOMPARE(w.menuBar()->activeAction(), w.findChild<QAction *>(QStringLiteral("menuSearchDEV")));
 }
 
 // After the start-up's translation, a confirmation box draws 确定 and 取消 on its buttons:
