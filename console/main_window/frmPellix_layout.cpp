@@ -88,6 +88,8 @@ void frmPellix::buildLayout()
     lay->addWidget(txtMsg, 0);
 
     buildCommandTabs();
+    // Tab goes from the tabs' controls to the hint line, as they lie on the window.
+    setTabOrder(SSTabCtrl, txtMsg);
 
     setFixedWidth(px(kWidth));
     setMinimumHeight(px(kMinHeight));

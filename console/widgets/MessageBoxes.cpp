@@ -18,14 +18,15 @@ QMessageBox::Icon qtIcon(MessageBoxes::Icon icon)
     return QMessageBox::NoIcon;
 }
 
-// Without a window manager nobody hands the keyboard back when a box goes: the window it
-// was shown over takes it back itself.
+// Without a window manager nobody hands the keyboard back when a box goes: the window
+// that had it (else the one the box was shown over) takes it back itself.
 class KeyboardBack
 {
 public:
-    explicit KeyboardBack(QWidget *parent)
-        : m_window(parent ? parent->window() : QApplication::activeWindow())
+    explicit KeyboardBack(QWidget *parent) : m_window(QApplication::activeWindow())
     {
+        if (!m_window && parent)
+            m_window = parent->window();
     }
     ~KeyboardBack()
     {

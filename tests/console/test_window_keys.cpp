@@ -290,22 +290,31 @@ void TestWindowKeys::tabTakesEachGridAsOneStop()
     key(&grid, Qt::Key_Tab);
     QCOMPARE(QApplication::focusWidget(), next);
 
-    // On to a command button of the tab shown, each press one control.
+    // One round of Tab from the grid: the tabs, the controls of the tab shown with all its
+    // command buttons, the hint line, and back to the grid; each control once.
     auto *tabs = w.findChild<QTabWidget *>(QStringLiteral("SSTabCtrl"));
     QVERIFY(tabs);
-    QPushButton *button = nullptr;
-    QList<QWidget *> visited{next};
-    for (int press = 0; press < 20 && !button; ++press) {
+    QList<QWidget *> round{next};
+    for (int press = 0; press < 40 && !grid.hasFocus(); ++press) {
         key(QApplication::focusWidget(), Qt::Key_Tab);
         QWidget *f = QApplication::focusWidget();
         QVERIFY(f);
-        QVERIFY2(!visited.contains(f), qPrintable(f->objectName())); // never stuck in one control
-        visited << f;
-        if (auto *b = qobject_cast<QPushButton *>(f); b && tabs->currentWidget()->isAncestorOf(b))
-            button = b;
+        if (f == &grid)
+            break;
+        QVERIFY2(!round.contains(f), qPrintable(f->objectName())); // never stuck in one control
+        round << f;
     }
-    QVERIFY2(button, "Tab never reached a command button");
-    QVERIFY(button->isVisible());
+    QVERIFY2(grid.hasFocus(), "Tab never came back to the grid");
+    QCOMPARE(round.first(), tabs->tabBar());
+    QCOMPARE(round.last(), w.findChild<QWidget *>(QStringLiteral("txtMsg")));
+    int buttons = 0;
+    for (QPushButton *b : tabs->currentWidget()->findChildren<QPushButton *>()) {
+        if (!b->isVisible() || !b->isEnabled())
+            continue;
+        ++buttons;
+        QVERIFY2(round.contains(b), qPrintable(b->text()));
+    }
+    QVERIFY(buttons > 0);
 }
 
 void TestWindowKeys::menuBarOpensFromTheKeyboard_data()
@@ -375,21 +384,30 @@ void TestWindowKeys::menuBarOpensFromTheKeyboard()
 void TestWindowKeys::keyboardComesBackAfterAMessageBox_data()
 {
     QTest::addColumn<bool>("question");
-    QTest::newRow("OK/Cancel") << true;
-    QTest::newRow("OK only") << false;
+    QTest::addColumn<bool>("fromAnalysis"); // the analysis window has the keyboard
+    QTest::newRow("OK/Cancel") << true << false;
+    QTest::newRow("OK only") << false << false;
+    QTest::newRow("over the main window, from the analysis window") << true << true;
 }
 
 // Without a window manager nobody gives the keyboard back when a box closes: the window
-// it was shown over takes it back, so the keys go on reaching its controls.
+// that had it takes it back, so the keys go on reaching its controls.
 void TestWindowKeys::keyboardComesBackAfterAMessageBox()
 {
     QFETCH(bool, question);
+    QFETCH(bool, fromAnalysis);
     ConsoleRig rig(1);
     QVERIFY(rig.ok);
     frmPellix &w = rig.window();
     QVERIFY(showActive(&w));
     FlexGrid &grid = rig.grid();
     grid.setFocus(Qt::OtherFocusReason);
+    QPointer<frmDataAnalyse> a;
+    if (fromAnalysis) {
+        QVERIFY(rig.click(QStringLiteral("cmdDataAnalyse")));
+        a = ConsoleRig::analysisWindow();
+        QVERIFY(a && showActive(a));
+    }
 
     QtMessageBoxes boxes;
     escapeNextBox();
@@ -400,10 +418,16 @@ void TestWindowKeys::keyboardComesBackAfterAMessageBox()
         boxes.inform(&w, QStringLiteral("操作提示"), QStringLiteral("请首先在网格中选中要删除的设备。"),
                      MessageBoxes::Icon::Warning);
 
-    QVERIFY(QTest::qWaitForWindowActive(&w));
-    QVERIFY(grid.hasFocus());
-    key(&grid, Qt::Key_F10);
-    QCOMPARE(w.menuBar()->activeAction(), w.findChild<QAction *>(QStringLiteral("menuSearchDEV")));
+    if (fromAnalysis) {
+        QVERIFY(QTest::qWaitForWindowActive(a));
+        key(a, Qt::Key_Escape); // it takes keys: it closes
+        QTRY_VERIFY(!a);
+    } else {
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        QVERIFY(grid.hasFocus());
+        key(&grid, Qt::Key_F10);
+        QCOMPARE(w.menuBar()->activeAction(), w.findChild<QAction *>(QStringLiteral("menuSearchDEV")));
+    }
 }
 
 // After the start-up's translation, a confirmation box draws 确定 and 取消 on its buttons:
