@@ -351,6 +351,11 @@ void frmPellix::OnCmdDataAnalyseClick()
     if (!m_analyse) {
         m_analyse = new frmDataAnalyse(m_settings);
         m_analyse->setAttribute(Qt::WA_DeleteOnClose);
+        // Its closing gives the keyboard back here, also where no window manager does.
+        connect(m_analyse, &QObject::destroyed, this, [this] {
+            if (isVisible() && !m_swapping)
+                activateWindow();
+        });
     }
     m_analyse->show();
     m_analyse->raise();

@@ -209,7 +209,7 @@ void TestWindowKeys::escapeClosesAnalysisWindowAndEndsItsAnalysis_data()
 }
 
 // Closing the analysis window (it goes when closed) ends a running analysis; the main
-// window stays.
+// window stays and has the keyboard again.
 void TestWindowKeys::escapeClosesAnalysisWindowAndEndsItsAnalysis()
 {
     QFETCH(QString, focus);
@@ -256,7 +256,7 @@ void TestWindowKeys::escapeClosesAnalysisWindowAndEndsItsAnalysis()
     QCOMPARE(spy.hidden, 1);
     QVERIFY(!spy.analysing);
     QVERIFY(rig.win);
-    QVERIFY(rig.win->isVisible());
+    QVERIFY(QTest::qWaitForWindowActive(rig.win)); // the keyboard is back on the main window
 }
 
 // Tab leaves a grid at once and goes on to the command buttons; the arrow keys move the
