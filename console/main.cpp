@@ -7,6 +7,7 @@
 #include "console/store/modADO.h"
 #include "console/widgets/AppFont.h"
 #include "console/widgets/MessageBoxes.h"
+#include "console/widgets/QtTranslation.h"
 #include "console/widgets/StopSignals.h"
 #include "platform/Settings.h"
 
@@ -18,6 +19,8 @@ int main(int argc, char *argv[])
     app.setQuitOnLastWindowClosed(false);
     // The windows' texts are Chinese: a default font without them would show empty boxes.
     appfont::useChineseCapableFont();
+    // Standard buttons and dialogs read 确定/取消, not OK/Cancel.
+    qttranslation::useChineseQtTexts();
     // A stop request of the system ends it the same way, with exit status 0.
     StopSignals stop;
     QObject::connect(&stop, &StopSignals::stopRequested, &app, [] { frmPellix::closeProgram(); });

@@ -16,6 +16,7 @@
 #include <exception>
 
 #include "console/widgets/Inputs.h"
+#include "console/widgets/WindowKeys.h"
 
 namespace {
 
@@ -127,6 +128,9 @@ frmDataAnalyse::frmDataAnalyse(const psettings::Settings &settings, QWidget *par
     setWindowTitle(QStringLiteral("Pellix ActiveX DEMO v7"));
     setFixedSize(13005 / kTwipsPerPixel, 8895 / kTwipsPerPixel);
     buildLayout();
+    // Without a window manager there is no title bar: Escape (and Alt+F4) close it by
+    // the close box's path.
+    windowkeys::closeOnKeys(this);
     connect(qApp, &QGuiApplication::focusWindowChanged, this, [this] { onFocusWindowChanged(); });
     guard([this] { OnFormLoad(); });
 }

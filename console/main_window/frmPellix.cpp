@@ -343,6 +343,9 @@ void frmPellix::showEvent(QShowEvent *event)
     if (m_startedUp)
         return;
     m_startedUp = true;
+    // Nor does it give the window the keyboard: keys would go to whatever lies under the
+    // mouse pointer, or nowhere.
+    activateWindow();
     if (m_activatePending)
         guard([this] { OnFormActivate(); });
 }

@@ -31,6 +31,7 @@
 #include "console/main_window/ServicePanel.h"
 #include "console/netsetup_window/frmRavlon.h"
 #include "console/store/modADO.h"
+#include "console/widgets/WindowKeys.h"
 
 namespace {
 constexpr int kTwipsPerPixel = 15;
@@ -87,6 +88,8 @@ void frmPellix::buildLayout()
     lay->addWidget(txtMsg, 0);
 
     buildCommandTabs();
+    // Tab goes from the tabs' controls to the hint line, as they lie on the window.
+    setTabOrder(SSTabCtrl, txtMsg);
 
     setFixedWidth(px(kWidth));
     setMinimumHeight(px(kMinHeight));
@@ -228,6 +231,7 @@ void frmPellix::buildMenus()
     menuDelALLDEV->setObjectName(QStringLiteral("menuDelALLDEV"));
     connect(menuDelDEV, &QAction::triggered, this, [this] { guard([this] { OnMenuDelDEVClick(); }); });
     connect(menuDelALLDEV, &QAction::triggered, this, [this] { guard([this] { OnMenuDelALLDEVClick(); }); });
+    windowkeys::openMenuBarOnKeys(menuBar());
 }
 
 // ---- resize ----------------------------------------------------------------------------
@@ -341,6 +345,8 @@ void frmPellix::OnMenuSearchDEVClick()
     close();
     // Sockets free at once, so the set-up window can use the ports.
     unloadElements();
+    // The keyboard goes to the set-up window, also where no window manager hands it on.
+    ravlon->activateWindow();
 }
 
 void frmPellix::OnCmdDataAnalyseClick()
@@ -348,6 +354,11 @@ void frmPellix::OnCmdDataAnalyseClick()
     if (!m_analyse) {
         m_analyse = new frmDataAnalyse(m_settings);
         m_analyse->setAttribute(Qt::WA_DeleteOnClose);
+        // Its closing gives the keyboard back here, also where no window manager does.
+        connect(m_analyse, &QObject::destroyed, this, [this] {
+            if (isVisible() && !m_swapping)
+                activateWindow();
+        });
     }
     m_analyse->show();
     m_analyse->raise();

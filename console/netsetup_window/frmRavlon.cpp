@@ -19,6 +19,7 @@
 #include "console/netsetup_window/modNetCard.h"
 #include "console/store/modADO.h"
 #include "console/widgets/MessageBoxes.h"
+#include "console/widgets/WindowKeys.h"
 #include "platform/AdapterList.h"
 #include "platform/IcmpEcho.h"
 #include "platform/NeighbourFlush.h"
@@ -108,6 +109,9 @@ frmRavlon::frmRavlon(const psettings::Settings &settings, const RavlonOptions &o
     m_autoWatchdog->setSingleShot(true);
     buildLayout();
     connectEvents();
+    // Without a window manager there is no title bar: Escape (and Alt+F4) close it by
+    // the close box's path.
+    windowkeys::closeOnKeys(this);
     guard([this] { OnFormLoad(); });
 }
 

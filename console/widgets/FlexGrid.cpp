@@ -25,6 +25,8 @@ FlexGrid::FlexGrid(QWidget *parent) : QTableWidget(parent)
     horizontalHeader()->setHighlightSections(false);
     widgets::compactRows(this);
     widgets::CutTextTips::install(this);
+    // A grid is one stop of Tab, like any other control; the arrow keys move inside it.
+    setTabKeyNavigation(false);
 
     connect(this, &QTableWidget::cellClicked, this, [this] { emit gridClick(); });
     connect(this, &QTableWidget::cellDoubleClicked, this, [this] { emit gridDblClick(); });

@@ -1,6 +1,8 @@
 #include "console/widgets/MessageBoxes.h"
 
+#include <QApplication>
 #include <QMessageBox>
+#include <QPointer>
 
 namespace {
 MessageBoxes *g_installed = nullptr;
@@ -15,6 +17,29 @@ QMessageBox::Icon qtIcon(MessageBoxes::Icon icon)
     }
     return QMessageBox::NoIcon;
 }
+
+// Without a window manager nobody hands the keyboard back when a box goes: the window
+// that had it (else the one the box was shown over) takes it back itself.
+class KeyboardBack
+{
+public:
+    explicit KeyboardBack(QWidget *parent) : m_window(QApplication::activeWindow())
+    {
+        if (!m_window && parent)
+            m_window = parent->window();
+    }
+    ~KeyboardBack()
+    {
+        if (m_window && m_window->isVisible())
+            m_window->activateWindow();
+    }
+    KeyboardBack(const KeyboardBack &) = delete;
+    KeyboardBack &operator=(const KeyboardBack &) = delete;
+
+private:
+    QPointer<QWidget> m_window;
+};
+
 } // namespace
 
 MessageBoxes &MessageBoxes::current()
@@ -33,6 +58,7 @@ MessageBoxes *MessageBoxes::install(MessageBoxes *boxes)
 bool QtMessageBoxes::askOkCancel(QWidget *parent, const QString &title, const QString &text,
                                  Icon icon)
 {
+    const KeyboardBack back(parent);
     QMessageBox box(qtIcon(icon), title, text, QMessageBox::Ok | QMessageBox::Cancel, parent);
     box.setDefaultButton(QMessageBox::Ok);
     box.setEscapeButton(QMessageBox::Cancel);
@@ -41,6 +67,7 @@ bool QtMessageBoxes::askOkCancel(QWidget *parent, const QString &title, const QS
 
 void QtMessageBoxes::inform(QWidget *parent, const QString &title, const QString &text, Icon icon)
 {
+    const KeyboardBack back(parent);
     QMessageBox box(qtIcon(icon), title, text, QMessageBox::Ok, parent);
     box.exec();
 }

@@ -797,6 +797,39 @@ private slots:
         QVERIFY(!w.blnSearchRetried);
     }
 
+    // Escape and Alt+F4, the way out where no window manager draws a title bar, take the
+    // close box's path: refused while AutoSet runs, closing once it has ended.
+    void closeKeysTakeTheCloseBoxPath()
+    {
+        Rig rig;
+        rig.opts.commandTimeoutMs = 150;
+        rig.sim.terminals[kMacA] = SimTerminal{kMacA};
+        rig.open();
+        frmRavlon &w = *rig.w;
+        w.show();
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        QTRY_COMPARE(w.VSGridDEV->rows(), 2);
+        w.vsgDEV->setFocus(); // the keys reach the sheet first, which leaves them
+
+        QSignalSpy finished(&w, &frmRavlon::autoSetFinished);
+        w.cmdAutoOneKeySet->click();
+        QVERIFY(w.blnAutoSetRunning);
+        QTest::keyClick(w.windowHandle(), Qt::Key_Escape);
+        QTest::keyClick(w.windowHandle(), Qt::Key_F4, Qt::AltModifier);
+        QVERIFY(w.isVisible());
+        QVERIFY(w.blnAutoSetRunning);
+        QVERIFY(w.Corvane->sockLocalPort().toInt() != 0);
+        QVERIFY(rig.flushed.isEmpty());
+        QVERIFY(finished.wait(5000));
+        QCOMPARE(registeredRows().size(), 1); // AutoSet went on to its end
+
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        QTest::keyClick(w.windowHandle(), Qt::Key_Escape);
+        QVERIFY(!w.isVisible());
+        QCOMPARE(w.Corvane->sockLocalPort().toInt(), 0);
+        QCOMPARE(rig.flushed, QStringList{"127.0.0.1"});
+    }
+
     // A time-out repeats the step; an answer then lets AutoSet go on.
     void autoSetRetries()
     {
