@@ -22,7 +22,7 @@ int main(int argc, char *argv[])
     StopSignals stop;
     QObject::connect(&stop, &StopSignals::stopRequested, &app, [] { frmPellix::closeProgram(); });
 
-    const psettings::Settings settings = psettings::startHost(app.arguments());
+    const psettings::Settings settings = psettings::startHost(app.arguments()).settings;
     QString why;
     if (!OpenDB(settings.dataDir(), &why)) {
         MessageBoxes::current().inform(nullptr, QStringLiteral("操作提示"),
