@@ -10,10 +10,12 @@
 #include <QTest>
 
 #include <ctime>
+#include <memory>
 
 #include <sys/stat.h>
 
 #include "platform/CodePage936.h"
+#include "platform/DataFolderLock.h"
 #include "platform/LibraryLoader.h"
 #include "platform/LocalClock.h"
 #include "platform/Settings.h"
@@ -311,6 +313,23 @@ private slots:
         QCOMPARE(h.folder, psettings::HostStart::Folder::Ready);
         QVERIFY(QFileInfo(fresh).isDir());
         QVERIFY(!h.settings.fileRefused());
+    }
+
+    // One holder per data folder; where the folder takes no lock file (here: it does not
+    // exist), the lock is kept elsewhere under the folder's name, and still excludes.
+    void dataFolderLock()
+    {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        for (const QString &folder : {dir.path(), dir.filePath(QStringLiteral("missing"))}) {
+            auto first = std::make_unique<DataFolderLock>(folder);
+            QCOMPARE(first->acquire(), DataFolderLock::Result::Held);
+            DataFolderLock second(folder);
+            QCOMPARE(second.acquire(), DataFolderLock::Result::Taken);
+            first.reset();
+            QCOMPARE(second.acquire(), DataFolderLock::Result::Held);
+        }
+        QVERIFY(!QFileInfo::exists(dir.filePath(QStringLiteral("missing"))));
     }
 };
 
