@@ -1,3 +1,4 @@
+#include <cstdlib>
 #include <cstring>
 
 #include "crypto/PellixDESDLL.h"
@@ -13,10 +14,15 @@ namespace {
 QByteArray sysCommDes(const QByteArray &block)
 {
     const auto fn = libload::entryAs<PellixDesSysFn>(libload::kCipherLibrary, "SysCommDes");
-    if (!pellixDesKeyConfigured(pellix::deskeys::Which::SysCommDes))
-        throw CallError(CallError::SettingMissing,
-                        QStringLiteral("The cipher key %1 is not set")
-                            .arg(QLatin1String(pellix::deskeys::kEnvSysCommDes)));
+    if (!pellixDesKeyConfigured(pellix::deskeys::Which::SysCommDes)) {
+        const char *name = pellix::deskeys::kEnvSysCommDes;
+        const char *value = std::getenv(name);
+        const QString text =
+            value && *value
+                ? QStringLiteral("The cipher key %1 is malformed (16 hexadecimal digits expected)")
+                : QStringLiteral("The cipher key %1 is not set");
+        throw CallError(CallError::SettingMissing, text.arg(QLatin1String(name)));
+    }
     unsigned char in[8];
     unsigned char out[8];
     memcpy(in, block.constData(), 8);

@@ -1,6 +1,7 @@
 #include "platform/Settings.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QSettings>
 #include <QStandardPaths>
@@ -37,12 +38,20 @@ QString Settings::filePath() const
     return QDir(m_dataDir).filePath(QString::fromLatin1(kFileName));
 }
 
+bool Settings::fileRefused() const
+{
+    if (m_dataDir.isEmpty())
+        return false;
+    const QFileInfo info(filePath());
+    return info.exists() && !info.isFile();
+}
+
 QString Settings::value(const QString &key) const
 {
     const QByteArray env = envName(key);
     if (qEnvironmentVariableIsSet(env.constData()))
         return qEnvironmentVariable(env.constData());
-    if (m_dataDir.isEmpty() || !QFile::exists(filePath()))
+    if (m_dataDir.isEmpty() || !QFileInfo(filePath()).isFile())
         return {};
     QSettings ini(filePath(), QSettings::IniFormat);
     const QVariant v = ini.value(key);
@@ -52,9 +61,39 @@ QString Settings::value(const QString &key) const
     return v.toString();
 }
 
-QStringList exportCipherKeys(const Settings &settings)
+namespace {
+
+bool isKey(const QString &text)
 {
     static const QRegularExpression hex16(QStringLiteral("^[0-9A-Fa-f]{16}$"));
+    return hex16.match(text).hasMatch();
+}
+
+} // namespace
+
+CipherKey cipherKey(const Settings &settings, const QString &key)
+{
+    CipherKey out;
+    const QByteArray env = envName(key);
+    if (qEnvironmentVariableIsSet(env.constData())) {
+        // Read as the cipher library reads it: exactly the variable's text.
+        const QString v = qEnvironmentVariable(env.constData());
+        out.origin = QString::fromLatin1(env);
+        if (!v.isEmpty())
+            out.state = isKey(v) ? CipherKey::State::Valid : CipherKey::State::Malformed;
+        return out;
+    }
+    const QString v = settings.value(key).trimmed();
+    const qsizetype slash = key.indexOf(QLatin1Char('/'));
+    out.origin = QStringLiteral("%1 [%2] %3")
+                     .arg(QLatin1String(kFileName), key.left(slash), key.mid(slash + 1));
+    if (!v.isEmpty())
+        out.state = isKey(v) ? CipherKey::State::Valid : CipherKey::State::Malformed;
+    return out;
+}
+
+QStringList exportCipherKeys(const Settings &settings)
+{
     QStringList malformed;
     for (const char *key : {kKeySysCommDes, kKeySysCommUnDes, kKeySysDes}) {
         const QString k = QString::fromLatin1(key);
@@ -64,7 +103,7 @@ QStringList exportCipherKeys(const Settings &settings)
         const QString v = settings.value(k).trimmed();
         if (v.isEmpty())
             continue;
-        if (!hex16.match(v).hasMatch()) {
+        if (!isKey(v)) {
             malformed << k;
             continue;
         }
@@ -73,13 +112,24 @@ QStringList exportCipherKeys(const Settings &settings)
     return malformed;
 }
 
-Settings startHost(const QStringList &arguments)
+HostStart startHost(const QStringList &arguments)
 {
-    Settings s(dataDir(arguments));
-    if (!s.dataDir().isEmpty())
-        QDir().mkpath(s.dataDir());
-    exportCipherKeys(s);
-    return s;
+    HostStart h;
+    h.settings = Settings(dataDir(arguments));
+    const QString &dir = h.settings.dataDir();
+    if (!dir.isEmpty()) {
+        const QFileInfo info(dir);
+        if (info.exists() && !info.isDir()) {
+            h.folder = HostStart::Folder::NotAFolder;
+            return h;
+        }
+        if (!QDir().mkpath(dir)) {
+            h.folder = HostStart::Folder::CannotCreate;
+            return h;
+        }
+    }
+    exportCipherKeys(h.settings);
+    return h;
 }
 
 } // namespace psettings

@@ -36,6 +36,9 @@ public:
 
     const QString &dataDir() const { return m_dataDir; }
     QString filePath() const;
+    // Pellix.ini exists but is not a regular file (a FIFO, a device, a folder): it is never
+    // opened, since reading it could block or never end, and its settings count as unset.
+    bool fileRefused() const;
 
     // The setting's value: environment first, then Pellix.ini; "" when unset.
     QString value(const QString &key) const;
@@ -45,12 +48,30 @@ private:
     QString m_dataDir;
 };
 
+// Where a cipher key comes from and whether it is one: the environment variable when it is
+// set, else Pellix.ini. A key is exactly 16 hexadecimal digits (the file's value may have
+// blanks around it). `origin` names the setting that holds it, never its value.
+struct CipherKey
+{
+    enum class State { Unset, Valid, Malformed };
+    State state = State::Unset;
+    QString origin; // "PELLIX_KEY_SYSCOMMDES" or "Pellix.ini [Key] SysCommDes"
+};
+CipherKey cipherKey(const Settings &settings, const QString &key);
+
 // Puts the three cipher keys into the environment for the cipher library, each only when
 // its variable is not set yet and the setting holds exactly 16 hexadecimal digits.
 // Returns the names (never the values) of keys that are set but malformed.
 QStringList exportCipherKeys(const Settings &settings);
 
 // What a host does at start-up: resolve the data folder, create it, export the keys.
-Settings startHost(const QStringList &arguments);
+// A data folder that names something else (a file) is neither created nor read.
+struct HostStart
+{
+    enum class Folder { Ready, NotAFolder, CannotCreate };
+    Settings settings{QString()};
+    Folder folder = Folder::Ready;
+};
+HostStart startHost(const QStringList &arguments);
 
 } // namespace psettings

@@ -45,6 +45,8 @@ public:
     // cell red "操作执行中...", the element pointed at the row's IP, port and MAC, [retry
     // timer], then send(element). A call error or any exception of one row is caught (the
     // row's message cell, still red, and the hint line say why) and the next row is served.
+    // A row whose element's socket is not bound is left as it is (its message says why)
+    // and nothing is sent for it; the hint line names such rows.
     // Returns the number of rows visited.
     virtual int SendToSelectedDevices(const std::function<void(uTandrel &)> &send,
                                       const SendOptions &options = {}) = 0;

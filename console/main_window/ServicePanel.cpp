@@ -155,6 +155,17 @@ void ServicePanel::OnCmdUserPWClick()
         cmbUserPW->setFocus();
         return;
     }
+    // A key that is set but is no key says so, naming the setting (never its value).
+    const psettings::CipherKey key =
+        psettings::cipherKey(m_host.settings(), QLatin1String(psettings::kKeySysCommDes));
+    if (key.state == psettings::CipherKey::State::Malformed) {
+        m_host.messages().inform(
+            this, kTitle,
+            QStringLiteral("通讯加密密钥格式错误：%1 应为16位十六进制数，无法更改密码。")
+                .arg(key.origin),
+            MessageBoxes::Icon::Warning);
+        return;
+    }
     if (!pellix::deskeys::configured(pellix::deskeys::Which::SysCommDes)) {
         m_host.messages().inform(
             this, kTitle,

@@ -12,6 +12,8 @@
 #include <QSqlError>
 #include <QShowEvent>
 #include <QSqlQuery>
+#include <QThread>
+#include <QThreadPool>
 #include <QTimer>
 #include <QVersionNumber>
 #include <QWindow>
@@ -28,6 +30,7 @@
 #include "console/store/UploadBatch.h"
 #include "console/store/modADO.h"
 #include "console/widgets/Inputs.h"
+#include "platform/FileHandles.h"
 #include "platform/UdpSocket.h"
 
 namespace {
@@ -42,6 +45,24 @@ const QString kNameSample0 = QStringLiteral("  智能IC卡ARM刷卡机");
 // Datagrams a group of uploads takes in from each socket before it is stored: terminals
 // keep one or two uploads outstanding, and a flood waits for the next group.
 constexpr int kWaitingReadsPerSocket = 8;
+
+// Handles the program needs besides its terminals' sockets, on top of those open when the
+// rows are bound (the database, the lock file, the window system's connections, the
+// threads running then). Measured beyond those, with uploads committing, the analysis
+// window checking and exporting, and windows painting: at most 5 at once (the journal and
+// the folder synced after it, the export file, the cipher library loading). The rest is
+// room for SQLite's temporary files when it sorts a large table, and for what the window
+// system opens later.
+constexpr int kHandleReserve = 32;
+
+// The reserve, with one wake-up handle for each thread Qt's thread pool may start: the
+// painting starts them on demand, and GLib ends the program when a new thread cannot have
+// its wake-up handle.
+int handleReserve()
+{
+    return kHandleReserve + qMax(QThreadPool::globalInstance()->maxThreadCount(),
+                                 QThread::idealThreadCount());
+}
 
 QString versionText()
 {
@@ -271,6 +292,9 @@ void frmPellix::OnFormActivate()
         showHint(QStringLiteral("读取设备列表失败：") + q.lastError().text());
         return;
     }
+    // Handles the sockets may take: whatever the limit leaves once the program's other
+    // needs are set aside. Rows beyond it stay unbound and say why.
+    qint64 spareHandles = fhandles::available() - handleReserve();
     bool any = false;
     while (q.next()) {
         any = true;
@@ -290,12 +314,22 @@ void frmPellix::OnFormActivate()
         Tandrel.append(ctl); // index r
         wireEvents(ctl, r);
 
-        // A row without its PC address or port (entered by other means) cannot be bound:
-        // it gets the port error like any failed bind.
+        // A row without its PC address, or whose PC port is no port (0 would bind any free
+        // one, text reads as 0), cannot be bound: it gets the port error like any failed bind.
+        const std::optional<qint64> localPort =
+            pcPort.isNull() ? std::nullopt : inputs::wholeNumber(pcPort.toString(), 1, 65535);
+        const bool bindable = localPort && !pcIp.isNull() && !pcIp.toString().isEmpty();
         bool bound = false;
-        if (!pcPort.isNull() && !pcIp.isNull() && !pcIp.toString().isEmpty()) {
-            bound = guard([&] { bound = ctl->sockBinds(pcPort.toInt(), pcIp.toString()); }, r)
+        bool noHandle = false;
+        if (bindable && spareHandles <= 0) {
+            noHandle = true;
+        } else if (bindable) {
+            bound = guard([&] { bound = ctl->sockBinds(int(*localPort), pcIp.toString()); }, r)
                 && bound;
+            if (bound)
+                --spareHandles;
+            else
+                noHandle = fhandles::available() <= handleReserve();
         }
         if (bound) {
             bound = guard(
@@ -308,7 +342,10 @@ void frmPellix::OnFormActivate()
                 r);
         } else {
             VSGridDEV->setCellForeColor(r, colMessage, kColorRed);
-            VSGridDEV->setTextMatrix(r, colMessage, QString::fromUtf8(kPortErrorText));
+            VSGridDEV->setTextMatrix(r, colMessage,
+                                     noHandle ? QString::fromUtf8(kNoHandleText)
+                                                    .arg(fhandles::softLimit())
+                                              : QString::fromUtf8(kPortErrorText));
         }
     }
     if (!any)
@@ -366,10 +403,19 @@ int frmPellix::SendToSelectedDevices(const std::function<void(uTandrel &)> &send
 {
     const int count = VSGridDEV->rows();
     int visited = 0;
+    QStringList unbound;
     for (int r = 1; r < count; ++r) {
         if (!FlexGrid::readsTrue(VSGridDEV->textMatrix(r, colSelect)))
             continue;
         ++visited;
+        uTandrel *ctl = tandrel(r);
+        // A row whose socket is not bound cannot hear its terminal: a request sent from
+        // some other port would be answered there, and the row keeps saying why it is not
+        // bound instead.
+        if (ctl && !ctl->WinsockP2P()->isBound()) {
+            unbound << QString::number(r);
+            continue;
+        }
         if (options.testCard) {
             VSGridDEV->setRowData(r, *options.testCard);
             VSGridDEV->setTextMatrix(
@@ -378,7 +424,6 @@ int frmPellix::SendToSelectedDevices(const std::function<void(uTandrel &)> &send
         }
         VSGridDEV->setCellForeColor(r, colMessage, kColorRed);
         VSGridDEV->setTextMatrix(r, colMessage, QString::fromUtf8(kBusyText));
-        uTandrel *ctl = tandrel(r);
         if (!ctl)
             continue;
         const std::optional<QString> why = failureOf([&] {
@@ -400,6 +445,9 @@ int frmPellix::SendToSelectedDevices(const std::function<void(uTandrel &)> &send
             VSGridDEV->setTextMatrix(r, colMessage, QStringLiteral("操作失败：") + *why);
         }
     }
+    if (!unbound.isEmpty())
+        showHint(QStringLiteral("第%1行设备的端口未绑定，未发送命令。")
+                     .arg(unbound.join(QStringLiteral("、"))));
     return visited;
 }
 

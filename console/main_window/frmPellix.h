@@ -76,6 +76,9 @@ public:
     };
     static constexpr const char *kPortErrorText =
         "端口错误：请点击【搜索设备】菜单，然后更改此设备的[PC端口]参数！";
+    // A row left unbound because the open-file limit (%1) holds no more sockets.
+    static constexpr const char *kNoHandleText =
+        "端口未绑定：系统允许打开的文件数已用尽（上限%1），请提高打开文件数上限后重新启动程序。";
 
     // Runs the load (opens the database in the settings' data folder). Activation runs when
     // the window is first shown, when it becomes the program's active window again after

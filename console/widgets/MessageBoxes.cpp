@@ -1,8 +1,11 @@
 #include "console/widgets/MessageBoxes.h"
 
 #include <QApplication>
+#include <QGuiApplication>
 #include <QMessageBox>
 #include <QPointer>
+
+#include <cstdio>
 
 namespace {
 MessageBoxes *g_installed = nullptr;
@@ -70,6 +73,26 @@ void QtMessageBoxes::inform(QWidget *parent, const QString &title, const QString
     const KeyboardBack back(parent);
     QMessageBox box(qtIcon(icon), title, text, QMessageBox::Ok, parent);
     box.exec();
+}
+
+bool StreamMessageBoxes::nobodySees()
+{
+    const QString platform = QGuiApplication::platformName();
+    return platform == QLatin1String("offscreen") || platform == QLatin1String("minimal");
+}
+
+bool StreamMessageBoxes::askOkCancel(QWidget *parent, const QString &title, const QString &text,
+                                     Icon icon)
+{
+    inform(parent, title, text, icon);
+    return false;
+}
+
+void StreamMessageBoxes::inform(QWidget *, const QString &title, const QString &text, Icon)
+{
+    const QByteArray line = (title + QStringLiteral(": ") + text).toLocal8Bit();
+    std::fprintf(stderr, "%s\n", line.constData());
+    std::fflush(stderr);
 }
 
 ScriptedMessageBoxes::ScriptedMessageBoxes() : m_previous(MessageBoxes::install(this)) {}

@@ -38,6 +38,20 @@ public:
     void inform(QWidget *parent, const QString &title, const QString &text, Icon icon) override;
 };
 
+// For a program run where nobody sees its windows (the offscreen or minimal platform): a
+// modal box would wait for ever, so each box's title and text go to the standard error
+// stream, and a question is answered Cancel.
+class StreamMessageBoxes : public MessageBoxes
+{
+public:
+    // Whether the application's platform draws into no screen.
+    static bool nobodySees();
+
+    bool askOkCancel(QWidget *parent, const QString &title, const QString &text,
+                     Icon icon) override;
+    void inform(QWidget *parent, const QString &title, const QString &text, Icon icon) override;
+};
+
 // Test double: records every box and answers OK/Cancel questions from a queue, then with
 // the default answer (Cancel unless set otherwise). Installs itself while it lives.
 class ScriptedMessageBoxes : public MessageBoxes

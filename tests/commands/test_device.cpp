@@ -497,6 +497,9 @@ void TestDevice::changeUserPWWithoutKey()
         } catch (const CallError &e) {
             QCOMPARE(e.number, int(CallError::SettingMissing));
             QVERIFY(!e.description.contains(QLatin1String("0123")));
+            // Which setting, and whether it is missing or no key.
+            QVERIFY(e.description.contains(QLatin1String("PELLIX_KEY_SYSCOMMDES")));
+            QVERIFY(e.description.contains(QLatin1String(value ? "malformed" : "not set")));
         }
         QVERIFY(rig.term.noMoreThan(0));
         QVERIFY(rig.events().isEmpty());

@@ -52,6 +52,7 @@ struct RigDevice
     int status = 0;              // App_Device.Status (1 = disabled)
     bool sharePreviousPort = false; // same PC address and port as the device before
     bool noPcPort = false;       // PCPort and PCIP left empty
+    QVariant rawPcPort = {};     // when valid: PCPort stored as given, even text the table refuses
 };
 Q_DECLARE_METATYPE(RigDevice)
 
@@ -74,9 +75,14 @@ public:
             const int pcPort = d.sharePreviousPort && lastPort ? lastPort : freePort();
             lastPort = pcPort;
             pcPorts << pcPort;
+            // A file made by other means may hold what this program's table refuses.
+            if (d.rawPcPort.isValid())
+                QSqlQuery(ProgramDB()).exec(QStringLiteral("PRAGMA ignore_check_constraints = ON"));
             addDevice(macFor(i + 1), terms.back()->ip(), terms.back()->port(),
                       d.noPcPort ? QVariant() : QVariant(testnet::controlIp()),
-                      d.noPcPort ? QVariant() : QVariant(pcPort), d.status);
+                      d.noPcPort ? QVariant() : d.rawPcPort.isValid() ? d.rawPcPort : QVariant(pcPort),
+                      d.status);
+            QSqlQuery(ProgramDB()).exec(QStringLiteral("PRAGMA ignore_check_constraints = OFF"));
         }
         win = new frmPellix(settings);
         win->OnFormActivate();
@@ -204,7 +210,7 @@ public:
         bool moved = false;
         for (int i = 0; i < devices.size(); ++i) {
             const RigDevice &d = devices.at(i);
-            const bool meantToBind = !d.noPcPort && !d.sharePreviousPort;
+            const bool meantToBind = !d.noPcPort && !d.sharePreviousPort && !d.rawPcPort.isValid();
             if (!meantToBind || ctl(i + 1)->sockLocalPort().toInt() == pcPorts.at(i))
                 continue;
             const int port = freePort();

@@ -146,6 +146,15 @@ void TestCore::startUpRowKinds_data()
         << RigDevice{0, true, false} << false << QStringLiteral("未知") << QStringLiteral("True") << true;
     QTest::newRow("no PC address or port: port error")
         << RigDevice{0, false, true} << false << QStringLiteral("未知") << QStringLiteral("True") << true;
+    // Bound as they read, they would take any free port.
+    QTest::newRow("PC port 'abc': port error")
+        << RigDevice{0, false, false, QStringLiteral("abc")} << false << QStringLiteral("未知")
+        << QStringLiteral("True") << true;
+    QTest::newRow("PC port 0: port error")
+        << RigDevice{0, false, false, 0} << false << QStringLiteral("未知") << QStringLiteral("True") << true;
+    QTest::newRow("PC port 65536: port error")
+        << RigDevice{0, false, false, 65536} << false << QStringLiteral("未知") << QStringLiteral("True")
+        << true;
 }
 
 void TestCore::startUpRowKinds()
@@ -177,6 +186,24 @@ void TestCore::startUpRowKinds()
     QCOMPARE(rig.ctl(3)->remoteMac(), ConsoleRig::macFor(3));
     QVERIFY(rig.deliver(3, rig.reply(3, 0x21, 0xFF, "1A 03 05 08 09 0A")));
     QCOMPARE(rig.cell(3, frmPellix::colMessage), QStringLiteral("2026-03-05 08:09:10"));
+
+    // A command to every row: an unbound row sends nothing (from no other port either, where
+    // the answer would mark it online) and keeps saying why.
+    rig.tick({1, 2, 3});
+    QVERIFY(rig.click(QStringLiteral("cmdGetTime")));
+    QVERIFY(rig.term(1).waitForRequests(1));
+    QVERIFY(rig.term(3).waitForRequests(1));
+    QVERIFY(rig.term(2).noMoreThan(bound ? 1 : 0));
+    QCOMPARE(rig.term(2).requests().size(), bound ? 1 : 0);
+    if (portError) {
+        QCOMPARE(rig.cell(2, frmPellix::colMessage), QString::fromUtf8(frmPellix::kPortErrorText));
+        QCOMPARE(rig.fore(2, frmPellix::colMessage), kColorRed);
+        QCOMPARE(rig.cell(2, frmPellix::colOnline), online);
+        QVERIFY(rig.find<QLineEdit>(QStringLiteral("txtMsg"))->text().contains(QStringLiteral("第2行")));
+        QVERIFY(!rig.ctl(2)->WinsockP2P()->isBound());
+    } else {
+        QCOMPARE(rig.cell(2, frmPellix::colMessage), QString::fromUtf8(PanelHost::kBusyText));
+    }
 }
 
 void TestCore::emptyDeviceTableLeavesOnlyTheTemplate()

@@ -311,29 +311,47 @@ void TestServicePanels::userPassword()
 void TestServicePanels::userPasswordRefused_data()
 {
     QTest::addColumn<QString>("text");
-    QTest::addColumn<bool>("keySet");
-    QTest::addColumn<QString>("boxMentions");
-    QTest::newRow("seven pairs") << "01 23 45 67 89 AB CD" << true << QStringLiteral("十六进制");
-    QTest::newRow("not hex") << "01 23 45 67 89 AB CD XY" << true << QStringLiteral("十六进制");
-    QTest::newRow("no presets, empty") << "" << true << QStringLiteral("十六进制");
-    QTest::newRow("no cipher key") << "01 23 45 67 89 AB CD EF" << false << QStringLiteral("Key/SysCommDes");
+    QTest::addColumn<QByteArray>("envKey"); // PELLIX_KEY_SYSCOMMDES; none when empty
+    QTest::addColumn<QByteArray>("iniKey"); // [Key] SysCommDes in Pellix.ini; none when empty
+    QTest::addColumn<QStringList>("boxMentions");
+    const QString pw = QStringLiteral("01 23 45 67 89 AB CD EF");
+    const QStringList hexRequest{QStringLiteral("十六进制")};
+    QTest::newRow("seven pairs") << "01 23 45 67 89 AB CD" << kKey << QByteArray() << hexRequest;
+    QTest::newRow("not hex") << "01 23 45 67 89 AB CD XY" << kKey << QByteArray() << hexRequest;
+    QTest::newRow("no presets, empty") << "" << kKey << QByteArray() << hexRequest;
+    QTest::newRow("no cipher key") << pw << QByteArray() << QByteArray()
+                                   << QStringList{QStringLiteral("Key/SysCommDes")};
+    QTest::newRow("malformed key in the environment")
+        << pw << QByteArray("0123456789ABCDEG") << QByteArray()
+        << QStringList{QStringLiteral("格式错误"), QStringLiteral("PELLIX_KEY_SYSCOMMDES")};
+    QTest::newRow("malformed key in Pellix.ini")
+        << pw << QByteArray() << QByteArray("12 34 56 78")
+        << QStringList{QStringLiteral("格式错误"), QStringLiteral("Pellix.ini [Key] SysCommDes")};
 }
 
 void TestServicePanels::userPasswordRefused()
 {
     QFETCH(QString, text);
-    QFETCH(bool, keySet);
-    QFETCH(QString, boxMentions);
-    if (keySet)
-        qputenv("PELLIX_KEY_SYSCOMMDES", kKey);
+    QFETCH(QByteArray, envKey);
+    QFETCH(QByteArray, iniKey);
+    QFETCH(QStringList, boxMentions);
+    if (!envKey.isEmpty())
+        qputenv("PELLIX_KEY_SYSCOMMDES", envKey);
     ConsoleRig rig(1);
+    if (!iniKey.isEmpty()) {
+        QFile ini(QDir(rig.dir.path()).filePath(QStringLiteral("Pellix.ini")));
+        QVERIFY(ini.open(QIODevice::WriteOnly));
+        ini.write("[Key]\nSysCommDes=" + iniKey + "\n");
+    }
     auto *cmb = rig.find<QComboBox>(QStringLiteral("cmbUserPW"));
     QCOMPARE(cmb->count(), 0); // no built-in presets
     cmb->setEditText(text);
     QVERIFY(rig.click(QStringLiteral("cmdUserPW")));
     QCOMPARE(rig.boxes.count(), 1);
-    QVERIFY(rig.boxes.last().text.contains(boxMentions));
-    QVERIFY(!rig.boxes.last().text.contains(QString::fromLatin1(kKey)));
+    for (const QString &part : boxMentions)
+        QVERIFY2(rig.boxes.last().text.contains(part), qPrintable(rig.boxes.last().text));
+    for (const QByteArray &secret : {envKey, iniKey})
+        QVERIFY(secret.isEmpty() || !rig.boxes.last().text.contains(QString::fromLatin1(secret)));
     QVERIFY(rowsUntouched(rig));
     QVERIFY(nothingSent(rig));
 }

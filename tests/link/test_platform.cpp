@@ -4,13 +4,18 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <ctime>
+#include <memory>
+
+#include <sys/stat.h>
 
 #include "platform/CodePage936.h"
+#include "platform/DataFolderLock.h"
 #include "platform/LibraryLoader.h"
 #include "platform/LocalClock.h"
 #include "platform/Settings.h"
@@ -254,6 +259,17 @@ private slots:
         QCOMPARE(s.value(QStringLiteral("Service/Trigger")), QStringLiteral("777"));
         qunsetenv("PELLIX_SERVICE_TRIGGER");
 
+        // Where each key comes from and whether it is one; the origin names the setting.
+        using State = psettings::CipherKey::State;
+        const auto key = [&s](const char *k) { return psettings::cipherKey(s, QLatin1String(k)); };
+        QCOMPARE(key(psettings::kKeySysCommDes).state, State::Valid);
+        QCOMPARE(key(psettings::kKeySysDes).state, State::Malformed);
+        QCOMPARE(key(psettings::kKeySysDes).origin, QStringLiteral("Pellix.ini [Key] SysDes"));
+        qputenv("PELLIX_KEY_SYSDES", " 0011223344556677"); // the library takes nothing else
+        QCOMPARE(key(psettings::kKeySysDes).state, State::Malformed);
+        QCOMPARE(key(psettings::kKeySysDes).origin, QStringLiteral("PELLIX_KEY_SYSDES"));
+        qunsetenv("PELLIX_KEY_SYSDES");
+
         qputenv("PELLIX_KEY_SYSCOMMUNDES", "FFFFFFFFFFFFFFFF"); // already set: kept
         const QStringList malformed = psettings::exportCipherKeys(s);
         QCOMPARE(malformed, QStringList{QStringLiteral("Key/SysDes")});
@@ -262,6 +278,58 @@ private slots:
         QVERIFY(!qEnvironmentVariableIsSet("PELLIX_KEY_SYSDES"));
         for (const char *v : {"PELLIX_KEY_SYSCOMMDES", "PELLIX_KEY_SYSCOMMUNDES"})
             qunsetenv(v);
+    }
+
+    // A Pellix.ini that is no regular file is never opened (a FIFO would block the reader
+    // until someone writes to it); a data folder that names a file is neither created nor
+    // read.
+    void settingsFileAndFolderRefused()
+    {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString ini = QDir(dir.path()).filePath(QStringLiteral("Pellix.ini"));
+        QVERIFY(::mkfifo(QFile::encodeName(ini).constData(), 0600) == 0);
+        qunsetenv("PELLIX_KEY_SYSCOMMDES");
+        const psettings::HostStart fifo = psettings::startHost({"prog", "--data-dir", dir.path()});
+        QCOMPARE(fifo.folder, psettings::HostStart::Folder::Ready);
+        QVERIFY(fifo.settings.fileRefused());
+        QCOMPARE(fifo.settings.value(QStringLiteral("Key/SysCommDes")), QString());
+        QVERIFY(!qEnvironmentVariableIsSet("PELLIX_KEY_SYSCOMMDES"));
+
+        const QString file = QDir(dir.path()).filePath(QStringLiteral("a-file"));
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::WriteOnly) && f.write("x") == 1);
+        f.close();
+        for (const QString &given : {file, file + QStringLiteral("/sub")}) {
+            const psettings::HostStart h = psettings::startHost({"prog", "--data-dir", given});
+            QCOMPARE(h.folder, given == file ? psettings::HostStart::Folder::NotAFolder
+                                             : psettings::HostStart::Folder::CannotCreate);
+        }
+        QVERIFY(QFileInfo(file).isFile());
+        QCOMPARE(QFileInfo(file).size(), 1);
+
+        const QString fresh = QDir(dir.path()).filePath(QStringLiteral("new/folder"));
+        const psettings::HostStart h = psettings::startHost({"prog", "--data-dir", fresh});
+        QCOMPARE(h.folder, psettings::HostStart::Folder::Ready);
+        QVERIFY(QFileInfo(fresh).isDir());
+        QVERIFY(!h.settings.fileRefused());
+    }
+
+    // One holder per data folder; where the folder takes no lock file (here: it does not
+    // exist), the lock is kept elsewhere under the folder's name, and still excludes.
+    void dataFolderLock()
+    {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        for (const QString &folder : {dir.path(), dir.filePath(QStringLiteral("missing"))}) {
+            auto first = std::make_unique<DataFolderLock>(folder);
+            QCOMPARE(first->acquire(), DataFolderLock::Result::Held);
+            DataFolderLock second(folder);
+            QCOMPARE(second.acquire(), DataFolderLock::Result::Taken);
+            first.reset();
+            QCOMPARE(second.acquire(), DataFolderLock::Result::Held);
+        }
+        QVERIFY(!QFileInfo::exists(dir.filePath(QStringLiteral("missing"))));
     }
 };
 
