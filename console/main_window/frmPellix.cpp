@@ -266,6 +266,8 @@ void frmPellix::unloadElements()
 {
     while (Tandrel.size() > 1)
         delete Tandrel.takeLast();
+    m_macAfterDatagram.clear();
+    m_rowsByMacBuilt = false;
 }
 
 void frmPellix::OnFormActivate()

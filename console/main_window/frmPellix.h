@@ -47,6 +47,10 @@ class QTimer;
 class uTandrel;
 class UploadBatch;
 
+namespace evh {
+struct RTAnswer;
+}
+
 class BlacklistPanel;
 class CardPanel;
 class CustomerPanel;
@@ -260,12 +264,31 @@ private:
                                         const QString &DateTime);
     void OnTandrelEventP2PAutoMCCard(int index, int ChannelNo, const QString &CardID,
                                      const QString &DateTime);
-    // Whether the datagram being handled came from the row's registered terminal: sender
-    // address = the row's IP (when the row has one) and frame MAC = the row's MAC, in any
-    // case. Anything else is only noted in the row (no box): an upload or request from
-    // another sender is neither stored nor answered, since the answer would go to the
-    // registered terminal and make it drop a record of its own.
+    // Whether the datagram being handled came from the row's registered terminal: the row
+    // has an address, the sender's address is that one (any port) and the frame's MAC is
+    // the row's. A row without an address has no registered terminal.
+    bool senderIsRegistered(int index) const;
+    // The same for uploads, heartbeats, reports and requests, which are served only then.
+    // A refusal is only noted (no box): on the row whose address and MAC the sender has,
+    // when another row has them (its terminal reports to this row's PC port), else on this
+    // row. A forged upload must not be stored, nor answered: the answer would make the
+    // registered terminal drop a record of its own.
     bool fromRegisteredTerminal(int index);
+    // The row other than index whose address and MAC are these; 0 for none.
+    int registeredRowOf(int index, const QString &ip, const QString &mac);
+    // Who sent the datagram being handled, as the element reads it back.
+    struct Sender
+    {
+        QString ip;
+        QVariant port;
+        QString mac;
+    };
+    static Sender senderOf(const uTandrel &ctl);
+    // Every answer to a terminal goes through here: sent through the address and port the
+    // sender's datagram came from, addressed to its MAC; where the element's commands go,
+    // and the MAC they address, stay as they were.
+    static void answerTo(uTandrel &ctl, const Sender &sender,
+                         const std::function<void(uTandrel &)> &send);
     // Queues the frame being handled for UDPReceive; once the group it joins has committed,
     // it is acknowledged to its sender. A frame that cannot be stored is not acknowledged.
     bool storeAndAcknowledge(int index, int RecordIndex);
@@ -273,6 +296,14 @@ private:
     // the uploads and reports of its terminal leave that message in place.
     void keepStoreFailureShown(int row);
     QHash<int, QString> m_storeFailures; // row -> its store failure message
+    // The element acknowledges a status report itself, once its handler has returned, to
+    // the MAC it then holds: an empty MAC sends nothing. The row's MAC is put back once
+    // the datagram has been handled (afterDatagram).
+    void withholdStatusAcknowledgement(int index);
+    void afterDatagram(int index);
+    QHash<int, QString> m_macAfterDatagram; // element index -> MAC its commands address
+    QMultiHash<QString, int> m_rowsByMac;   // upper-case MAC -> grid rows; built when needed
+    bool m_rowsByMacBuilt = false;
     // ---- end: uploads ----
 
     // ---- events: realtime ----
@@ -291,6 +322,10 @@ private:
     // The three output-channel boxes chkJDNo, each ticked or not.
     std::array<bool, 3> outputChannelsTicked() const;
     void showValidityEnd(const std::optional<qint32> &end);
+    // The answer a to the request being handled, sent to its sender (answerTo).
+    static void sendAnswer(uTandrel &ctl, const evh::RTAnswer &a, int ChannelNo, int CardID,
+                           const QString &DateTime, const QString &pw1, const QString &pw2,
+                           const QString &infor);
     // The last payment request handled (one for the window), to drop a repeat.
     struct LastPayment
     {
@@ -365,6 +400,12 @@ private:
     static constexpr const char *kCaption = "Norvex ActiveX DEMO";
     static constexpr const char *kUnregisteredSenderText =
         "已忽略未登记来源的数据（来源IP=%1，MAC=%2）";
+    static constexpr const char *kNoAddressText =
+        "此设备未登记IP地址，已忽略收到的数据（来源IP=%1，MAC=%2）：请点击【搜索设备】菜单，"
+        "选中此设备后点击【更改设备的网络参数】进行登记！";
+    static constexpr const char *kOtherRowPortText =
+        "此设备的数据发到了第%1行设备的PC端口%2，未被接收：请点击【搜索设备】菜单，"
+        "然后更改此设备的[PC端口]参数！";
 
     // The panels whose widgets the activation and the device-event handlers read and write.
     struct Panels

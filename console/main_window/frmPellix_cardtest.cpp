@@ -38,9 +38,12 @@ void frmPellix::wireEventsCardtest(uTandrel *ctl, int index)
 
 // ---- the answer handler's common steps -----------------------------------------------------
 
+// An answer from another sender than the row's terminal is shown, but the row's test and
+// its retry timer are left to the terminal's own answers: a later command sends from them.
+
 void frmPellix::cardAnswerShow(int index, const QString &text)
 {
-    if (uTandrel *ctl = tandrel(index); ctl && index >= 1)
+    if (uTandrel *ctl = tandrel(index); ctl && index >= 1 && senderIsRegistered(index))
         ctl->setTimerEnable(false);
     showRowResult(index, text);
 }
@@ -49,7 +52,7 @@ bool frmPellix::cardAnswerAdvance(int index, qint32 step, bool mayRandom,
                                   std::optional<qint32> &card)
 {
     card.reset();
-    if (index < 1 || index >= VSGridDEV->rows() || !tandrel(index))
+    if (index < 1 || index >= VSGridDEV->rows() || !tandrel(index) || !senderIsRegistered(index))
         return false;
     if (const auto start = evh::CellDateTime(VSGridDEV->textMatrix(index, colTestStart)))
         m_p.card->labTestTimer->setText(evh::TestTimerText(start->secsTo(QDateTime::currentDateTime())));
@@ -182,8 +185,10 @@ void frmPellix::OnTandrelEventP2PGetCardAtAllChannel(int index, int CardID,
                                                      int AllPurviews)
 {
     cardAnswerShow(index, evh::AllChannelAnswerText(CardID, AllPurviewTimes, AllPurviews));
-    // The block read shows its result here, test or no test.
-    m_p.blacklist->fillBitGrid(AllPurviewTimes);
+    // The block read shows its result here, test or no test; the batch download sends the
+    // grid, so only the row's terminal fills it.
+    if (senderIsRegistered(index))
+        m_p.blacklist->fillBitGrid(AllPurviewTimes);
     cardAnswerNext(
         index, false, QStringLiteral("DEVP2P_GetCardAtAllChannel"),
         [](qint32 card) { return QStringList{QString::number(card)}; },

@@ -14,8 +14,12 @@ void frmPellix::OnTandrelEventError(int index, int ErrNumber, const QString &str
                                     const QString &strErrST, const QString &Description)
 {
     Q_UNUSED(ErrNumber);
-    // An error answer ends whatever the row was waiting for (the continuous test included).
-    if (uTandrel *ctl = tandrel(index); ctl && index >= 1)
+    // An error answer ends whatever the row was waiting for (the continuous test included);
+    // one from another sender than the row's terminal is only shown. A failed send and a
+    // reset connection are the element's own.
+    const bool ownError = strErrName == QLatin1String("EventUDPSendP2P")
+        || strErrName == QLatin1String("EventP2PConnBreak");
+    if (uTandrel *ctl = tandrel(index); ctl && index >= 1 && (ownError || senderIsRegistered(index)))
         guard([ctl] { ctl->setTimerEnable(false); }, index);
     const evh::ErrorMessage m = evh::ErrorEventMessage(strErrName, strErrST, Description);
     if (m.beep)

@@ -18,7 +18,7 @@
 
 namespace {
 
-void sendAnswer(uTandrel &ctl, const evh::RTAnswer &a, int ChannelNo, int CardID,
+void callAnswer(uTandrel &ctl, const evh::RTAnswer &a, int ChannelNo, int CardID,
                 const QString &DateTime, const QString &pw1, const QString &pw2,
                 const QString &infor)
 {
@@ -39,6 +39,17 @@ void sendAnswer(uTandrel &ctl, const evh::RTAnswer &a, int ChannelNo, int CardID
 }
 
 } // namespace
+
+void frmPellix::sendAnswer(uTandrel &ctl, const evh::RTAnswer &a, int ChannelNo, int CardID,
+                           const QString &DateTime, const QString &pw1, const QString &pw2,
+                           const QString &infor)
+{
+    // Through the port the request came from: a terminal behind a router that changes its
+    // outside port waits there.
+    answerTo(ctl, senderOf(ctl), [&](uTandrel &c) {
+        callAnswer(c, a, ChannelNo, CardID, DateTime, pw1, pw2, infor);
+    });
+}
 
 void frmPellix::wireEventsRealtime(uTandrel *ctl, int index)
 {

@@ -223,8 +223,10 @@ void frmPellix::OnTandrelEventP2PGetTimesAtChannelNo(int index, int ChannelNo, i
 {
     showRowResult(index, n(ChannelNo) + QLatin1Char(' ') + n(TimesIndex) + QLatin1Char(' ') + OneTimes);
     // The range goes into the masked box; parts that do not fit its digit places are dropped
-    // by the mask, the message above stands anyway.
-    m_p.device->mebTimesOne->setText(OneTimes.left(5) + QStringLiteral("～") + OneTimes.right(5));
+    // by the mask, the message above stands anyway. The time-range commands send from the
+    // box, so only the row's terminal fills it.
+    if (senderIsRegistered(index))
+        m_p.device->mebTimesOne->setText(OneTimes.left(5) + QStringLiteral("～") + OneTimes.right(5));
 }
 
 void frmPellix::OnTandrelEventP2PAddCardListToChannelNo(int index, int, int CardID, int ListLen)
@@ -357,7 +359,9 @@ void frmPellix::OnTandrelEventP2PGetCardFanData(int index, int, int CardID, int 
 {
     showRowResult(index, QStringLiteral("读卡") + unsignedCard(CardID) + QStringLiteral(" 扇区（")
                              + n(FanNo) + QStringLiteral("） 操作成功！"));
-    m_p.sectorTools->txtWR->setPlainText(strFanData);
+    // "写扇区内容" writes cards from the box: only the row's terminal fills it.
+    if (senderIsRegistered(index))
+        m_p.sectorTools->txtWR->setPlainText(strFanData);
 }
 
 void frmPellix::OnTandrelEventP2PTTLSR(int index, int ChannelNo, int ReceiveLen,

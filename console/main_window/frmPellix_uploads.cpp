@@ -26,6 +26,9 @@ void frmPellix::wireEventsUploads(uTandrel *ctl, int index)
     onEvent(ctl, &uTandrel::EventP2PAutoGetStatus, index,
             &frmPellix::OnTandrelEventP2PAutoGetStatus);
     onEvent(ctl, &uTandrel::EventP2PAutoMCCard, index, &frmPellix::OnTandrelEventP2PAutoMCCard);
+    // Connected after the element's own receive handler: runs once it has handled a datagram
+    // (and acknowledged a status report).
+    connect(ctl->WinsockP2P(), &UdpSocket::dataArrival, this, [this, index] { afterDatagram(index); });
 }
 
 // ---- who may upload --------------------------------------------------------------------
@@ -40,58 +43,131 @@ bool sameAddress(const QString &a, const QString &b)
     return a.trimmed() == b.trimmed();
 }
 
+QString macKey(const QString &mac)
+{
+    return mac.trimmed().toUpper();
+}
+
 } // namespace
+
+bool frmPellix::senderIsRegistered(int index) const
+{
+    const uTandrel *ctl = tandrel(index);
+    if (!ctl || index < 1 || index >= VSGridDEV->rows())
+        return false;
+    const QString rowIp = VSGridDEV->textMatrix(index, colIP).trimmed();
+    const QString rowMac = macKey(VSGridDEV->textMatrix(index, colMAC));
+    return !rowIp.isEmpty() && !rowMac.isEmpty()
+        && macKey(ctl->sockRemoteMAC().toString()) == rowMac
+        && sameAddress(ctl->sockRemoteIP().toString(), rowIp);
+}
+
+int frmPellix::registeredRowOf(int index, const QString &ip, const QString &mac)
+{
+    // Looked up by MAC: a flood of forged datagrams must not cost a pass over every row each.
+    if (!m_rowsByMacBuilt) {
+        m_rowsByMac.clear();
+        for (int r = 1; r < VSGridDEV->rows(); ++r)
+            m_rowsByMac.insert(macKey(VSGridDEV->textMatrix(r, colMAC)), r);
+        m_rowsByMacBuilt = true;
+    }
+    const QString key = macKey(mac);
+    if (key.isEmpty())
+        return 0;
+    int found = 0;
+    for (auto it = m_rowsByMac.constFind(key); it != m_rowsByMac.cend() && it.key() == key; ++it) {
+        const int r = it.value();
+        if (r == index || r >= VSGridDEV->rows()
+            || macKey(VSGridDEV->textMatrix(r, colMAC)) != key)
+            continue;
+        const QString rowIp = VSGridDEV->textMatrix(r, colIP).trimmed();
+        if (!rowIp.isEmpty() && sameAddress(ip, rowIp) && (found == 0 || r < found))
+            found = r;
+    }
+    return found;
+}
 
 bool frmPellix::fromRegisteredTerminal(int index)
 {
+    if (senderIsRegistered(index))
+        return true;
     uTandrel *ctl = tandrel(index);
     if (!ctl || index < 1 || index >= VSGridDEV->rows())
         return false;
     const QString senderIp = ctl->sockRemoteIP().toString();
     const QString senderMac = ctl->sockRemoteMAC().toString();
-    const QString rowIp = VSGridDEV->textMatrix(index, colIP).trimmed();
-    const QString rowMac = VSGridDEV->textMatrix(index, colMAC).trimmed();
-    const bool macMatches =
-        !rowMac.isEmpty() && senderMac.trimmed().compare(rowMac, Qt::CaseInsensitive) == 0;
-    if (macMatches && (rowIp.isEmpty() || sameAddress(senderIp, rowIp)))
-        return true;
+    if (const int owner = registeredRowOf(index, senderIp, senderMac)) {
+        // Another row's terminal reports to this row's PC port: that row says so, this row
+        // keeps its text.
+        VSGridDEV->setCellForeColor(owner, colMessage, kColorRed);
+        VSGridDEV->setTextMatrix(owner, colMessage,
+                                 QString::fromUtf8(kOtherRowPortText)
+                                     .arg(index)
+                                     .arg(VSGridDEV->textMatrix(index, colPCPort).trimmed()));
+        return false;
+    }
+    const bool noAddress = VSGridDEV->textMatrix(index, colIP).trimmed().isEmpty();
     VSGridDEV->setCellForeColor(index, colMessage, kColorRed);
     VSGridDEV->setTextMatrix(index, colMessage,
-                             QString::fromUtf8(kUnregisteredSenderText).arg(senderIp, senderMac));
+                             QString::fromUtf8(noAddress ? kNoAddressText : kUnregisteredSenderText)
+                                 .arg(senderIp, senderMac));
     return false;
 }
 
-// ---- records ----------------------------------------------------------------------------
+// ---- answers ----------------------------------------------------------------------------
 
-namespace {
-
-// Who sent an upload, taken while it is handled.
-struct Sender
+frmPellix::Sender frmPellix::senderOf(const uTandrel &ctl)
 {
-    QString ip;
-    QVariant port;
-    QString mac;
-};
+    return {ctl.sockRemoteIP().toString(), ctl.sockRemotePort(), ctl.sockRemoteMAC().toString()};
+}
 
-// The acknowledgement goes to the upload's own sender, whatever the control has heard
-// since; where the control's requests go is left as it was.
-void acknowledgeTo(uTandrel &ctl, const Sender &sender, int RecordIndex)
+void frmPellix::answerTo(uTandrel &ctl, const Sender &sender,
+                         const std::function<void(uTandrel &)> &send)
 {
     const UdpSocket &socket = *ctl.WinsockP2P();
-    const QString host = socket.remoteHost(), mac = ctl.remoteMac();
+    const QString host = socket.remoteHost();
     const int port = socket.remotePort();
+    // An answer given after other frames arrived (a record acknowledged once stored) still
+    // carries its own sender's MAC; an answer given at once leaves the MACs alone.
+    const bool otherMac = ctl.lastMac() != sender.mac;
+    const QString mac = ctl.remoteMac();
     const auto restore = qScopeGuard([&] {
         ctl.setSockRemoteIP(host);
         ctl.setSockRemotePort(port);
-        ctl.setSockRemoteMAC(mac);
+        if (otherMac)
+            ctl.setSockRemoteMAC(mac);
     });
     ctl.setSockRemoteIP(sender.ip);
     ctl.setSockRemotePort(sender.port);
-    ctl.setSockRemoteMAC(sender.mac);
-    ctl.DEVP2P_AutoGetPosRecordOK(RecordIndex);
+    if (otherMac)
+        ctl.setSockRemoteMAC(sender.mac);
+    send(ctl);
 }
 
-} // namespace
+void frmPellix::withholdStatusAcknowledgement(int index)
+{
+    uTandrel *ctl = tandrel(index);
+    if (!ctl || index < 1)
+        return;
+    if (!m_macAfterDatagram.contains(index))
+        m_macAfterDatagram.insert(index, ctl->remoteMac());
+    ctl->setSockRemoteMAC(QString());
+}
+
+void frmPellix::afterDatagram(int index)
+{
+    if (m_macAfterDatagram.isEmpty())
+        return;
+    const auto it = m_macAfterDatagram.constFind(index);
+    if (it == m_macAfterDatagram.cend())
+        return;
+    const QString mac = it.value();
+    m_macAfterDatagram.erase(it);
+    if (uTandrel *ctl = tandrel(index))
+        guard([&] { ctl->setSockRemoteMAC(mac); }, index);
+}
+
+// ---- records ----------------------------------------------------------------------------
 
 void frmPellix::keepStoreFailureShown(int row)
 {
@@ -110,8 +186,7 @@ bool frmPellix::storeAndAcknowledge(int index, int RecordIndex)
     const QString recordText = VSGridDEV->textMatrix(index, colMessage);
     keepStoreFailureShown(index);
     // The terminal deletes what it sees acknowledged: a record that is not stored must not be.
-    const Sender sender{ctl->sockRemoteIP().toString(), ctl->sockRemotePort(),
-                        ctl->sockRemoteMAC().toString()};
+    const Sender sender = senderOf(*ctl);
     const QPointer<uTandrel> target(ctl);
     // Resends are recognised per registered terminal.
     const QString source = VSGridDEV->textMatrix(index, colMAC).trimmed().toUpper()
@@ -121,7 +196,12 @@ bool frmPellix::storeAndAcknowledge(int index, int RecordIndex)
         [this, target, sender, index, RecordIndex, recordText] {
             if (!target)
                 return;
-            guard([&] { acknowledgeTo(*target, sender, RecordIndex); }, index);
+            guard(
+                [&] {
+                    answerTo(*target, sender,
+                             [&](uTandrel &c) { c.DEVP2P_AutoGetPosRecordOK(RecordIndex); });
+                },
+                index);
             // A store failure shown in the row ends with this store.
             if (m_storeFailures.remove(index))
                 showRowResult(index, recordText);
@@ -192,7 +272,12 @@ void frmPellix::OnTandrelEventP2PAutoGetHeartBeat(int index, int ST1, int ST2, i
     Q_UNUSED(NewRecords);
     // Answered first, whatever the window's switches.
     if (uTandrel *ctl = tandrel(index); ctl && index >= 1)
-        guard([ctl] { ctl->DEVP2P_GetHeartBeatOK(QStringLiteral("OK")); }, index);
+        guard(
+            [ctl] {
+                answerTo(*ctl, senderOf(*ctl),
+                         [](uTandrel &c) { c.DEVP2P_GetHeartBeatOK(QStringLiteral("OK")); });
+            },
+            index);
     if (index >= 1 && index < VSGridDEV->rows()) {
         VSGridDEV->setCellForeColor(index, colOnline, kColorBlue);
         VSGridDEV->setTextMatrix(index, colOnline, QStringLiteral("在线"));
@@ -203,10 +288,13 @@ void frmPellix::OnTandrelEventP2PAutoGetHeartBeat(int index, int ST1, int ST2, i
 void frmPellix::OnTandrelEventP2PAutoGetStatus(int index, int ST1, int ST2, int ST3, int ST4,
                                                const QString &DateTime)
 {
-    // The control acknowledges the report itself once this returns, whoever sent it; a
-    // report from another sender only leaves its note in the row.
-    if (!fromRegisteredTerminal(index))
+    // The control acknowledges the report itself once this returns. A report from another
+    // sender leaves its note and is not acknowledged: the acknowledgement would carry the
+    // sender's bytes to the registered terminal.
+    if (!fromRegisteredTerminal(index)) {
+        withholdStatusAcknowledgement(index);
         return;
+    }
     if (index >= 1 && index < VSGridDEV->rows()) {
         VSGridDEV->setCellForeColor(index, colMessage, kColorBlue);
         VSGridDEV->setCellForeColor(index, colTestStart, kColorBlue);

@@ -180,6 +180,12 @@ private:
     void OnCorvaneEventSetConnectRT(int lngDEVlocalPort, const QString &strPC_IP, int lngPCLocalPort);
     // True when the row was saved.
     bool RegisterDevice();
+    // The MAC of another registered terminal with the sheet's PC address and port; empty
+    // for none.
+    QString terminalOnSheetPcPort(const QString &mac) const;
+    // True when no other terminal has the sheet's PC address and port, or when the operator
+    // saves it all the same. While AutoSet runs nobody is asked: such a port is refused.
+    bool pcPortConfirmed(int row);
 
     // False when the matching gave up (MatchResult::gaveUp).
     bool OnCmdSetAsMyPCClick();

@@ -9,6 +9,7 @@
 
 #include "console/netsetup_window/modNetCard.h"
 #include "console/store/modADO.h"
+#include "console/widgets/MessageBoxes.h"
 #include "setup_control/uCorvane.h"
 
 using namespace ravlon;
@@ -138,7 +139,8 @@ void frmRavlon::OnCmdSetIPClick()
         return;
     }
     if (!sameSegment(r)) {
-        RegisterDevice();
+        if (pcPortConfirmed(r))
+            RegisterDevice();
         return;
     }
 
@@ -158,6 +160,8 @@ void frmRavlon::OnCmdSetIPClick()
             setStatus(QString::fromUtf8(text), kColorRed);
             return;
         }
+    if (!pcPortConfirmed(r))
+        return;
 
     pointAtBroadcast();
     Corvane->setSockRemoteMAC(VSGridDEV->textMatrix(r, colMAC));
@@ -210,6 +214,43 @@ void frmRavlon::OnCorvaneEventSetConnectRT(int, const QString &, int)
 }
 
 // ---- registration ----
+
+QString frmRavlon::terminalOnSheetPcPort(const QString &mac) const
+{
+    const QString pcIP = sheet(RowPCIP).trimmed();
+    const std::optional<qint64> pcPort = modNetCard::WholeNumberValue(sheet(RowPCPort).trimmed());
+    if (pcIP.isEmpty() || !pcPort)
+        return {};
+    // The main window binds each terminal's row to its PC address and port: of two rows on
+    // the same pair only one can hear its terminal.
+    QSqlQuery q(ProgramDB());
+    q.prepare(QStringLiteral("SELECT MAC FROM App_Device WHERE PCPort = ? AND TRIM(PCIP) = ? "
+                             "AND UPPER(TRIM(MAC)) <> UPPER(TRIM(?)) ORDER BY autoID LIMIT 1"));
+    q.addBindValue(*pcPort);
+    q.addBindValue(pcIP);
+    q.addBindValue(mac);
+    if (!q.exec() || !q.next())
+        return {};
+    return q.value(0).toString();
+}
+
+bool frmRavlon::pcPortConfirmed(int row)
+{
+    const QString other = terminalOnSheetPcPort(VSGridDEV->textMatrix(row, colMAC));
+    if (other.isEmpty())
+        return true;
+    const QString port = sheet(RowPCPort).trimmed();
+    const QString text = QStringLiteral("【PC 端口】%1（PC IP地址 %2）已由已登记的设备 %3 使用。\n"
+                                        "两台设备使用同一PC端口时，主窗口只能接收其中一台设备的数据。")
+                             .arg(port, sheet(RowPCIP).trimmed(), other);
+    if (!blnAutoSetRunning
+        && MessageBoxes::current().askOkCancel(this, QStringLiteral("操作提示"),
+                                               text + QStringLiteral("\n\n仍要保存此设置吗？"),
+                                               MessageBoxes::Icon::Warning))
+        return true;
+    setStatus(QStringLiteral("【PC 端口】%1 已由设备 %2 使用，请更改此参数！").arg(port, other), kColorRed);
+    return false;
+}
 
 bool frmRavlon::RegisterDevice()
 {

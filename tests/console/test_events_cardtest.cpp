@@ -89,6 +89,8 @@ private slots:
     void bitGridFillAndRead();
     void bitGridClickAndPointer();
     void relayTestTimer();
+    void onlyTheTerminalFillsWhatCommandsSendFrom_data();
+    void onlyTheTerminalFillsWhatCommandsSendFrom();
 };
 
 void TestEventsCardtest::answer_data()
@@ -456,6 +458,62 @@ void TestEventsCardtest::relayTestTimer()
     QCOMPARE(rig.term(2).requests().at(0).code, 0x42);
     QCOMPARE(rig.term(2).requests().at(1).code, 0x42);
     QVERIFY(rig.term(1).noMoreThan(0, 0));
+}
+
+void TestEventsCardtest::onlyTheTerminalFillsWhatCommandsSendFrom_data()
+{
+    QTest::addColumn<int>("code");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("data");
+    QTest::addColumn<QString>("text"); // column 5, whoever sent it
+    const QString sector = QStringLiteral("00 05 00 00 00 06 AA ") + QStringLiteral("11 ").repeated(48);
+    QTest::newRow("sector read: txtWR") << 0x71 << 0xFF << sector << "读卡5 扇区（6） 操作成功！";
+    QTest::newRow("time range read: mebTimesOne") << 0x46 << 0xFF << "01 02 08 00 11 1E" << "1 2 08:00~17:30";
+    QTest::newRow("block read: bit grid, test card, next card")
+        << 0x63 << 0xFF << "D2 04 00 00 01 02 04 08 10 20 40 80 00" << "1234 0102040810204080 0";
+    QTest::newRow("card edit: test card, next card") << 0x52 << 0xFF << "02 29 00 00 00 0A 01" << "2 41 0A 1";
+    QTest::newRow("error answer: retry timer") << 0x53 << 0x01 << "02" << "当前通道还未下载此卡！";
+}
+
+void TestEventsCardtest::onlyTheTerminalFillsWhatCommandsSendFrom()
+{
+    // A reply of the row's MAC from another address is shown in the row, but what a later
+    // command sends from stays as it was: the sector box, the time-range box, the bit
+    // grid, the continuous test's card and the row's retry timer. The terminal's own
+    // reply changes them.
+    QFETCH(int, code);
+    QFETCH(int, status);
+    QFETCH(QString, data);
+    QFETCH(QString, text);
+    ConsoleRig rig(1);
+    QVERIFY(rig.ok);
+    setTest(rig, Test{true});
+    armRow(rig, 1, 1234, QStringLiteral("DEVP2P_GetCardAtAllChannel|1234"));
+    auto *blacklist = rig.find<BlacklistPanel>(QStringLiteral("BlacklistPanel"));
+    QVERIFY(blacklist);
+    const auto state = [&] {
+        return QStringList{widgetText(rig, QStringLiteral("txtWR")),
+                           widgetText(rig, QStringLiteral("mebTimesOne")),
+                           blacklist->bitGridBlockText(),
+                           rig.grid().rowData(1).toString(),
+                           rig.cell(1, frmPellix::colTestCard),
+                           rig.ctl(1)->TimerTag(),
+                           timerOn(rig, 1) ? QStringLiteral("on") : QStringLiteral("off")};
+    };
+    const QStringList before = state();
+    const QString reply = rig.reply(1, code, status, data.toLatin1().constData());
+
+    FakeTerminal forger(0, testnet::address(3));
+    QVERIFY(rig.deliverFrom(forger, reply, 1));
+    QCOMPARE(rig.cell(1, frmPellix::colMessage), text);
+    QCOMPARE(state(), before);
+    QVERIFY(rig.term(1).noMoreThan(0, 150));
+    QVERIFY(forger.noMoreThan(0, 0));
+
+    QVERIFY(rig.deliver(1, reply));
+    QCOMPARE(rig.cell(1, frmPellix::colMessage), text);
+    QVERIFY(state() != before);
+    QVERIFY(forger.noMoreThan(0, 0));
 }
 
 QTEST_MAIN(TestEventsCardtest)

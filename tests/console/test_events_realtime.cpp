@@ -6,6 +6,7 @@
 #include <QDateEdit>
 
 #include "tests/console/test_events_support.h"
+#include "platform/UdpSocket.h"
 #include "tests/support/FixedClock.h"
 
 using namespace evtest;
@@ -96,6 +97,8 @@ private slots:
     void payment_data();
     void payment();
     void paymentRepeatsAndFlags();
+    void answeredThroughThePortTheRequestCameFrom_data();
+    void answeredThroughThePortTheRequestCameFrom();
 };
 
 void TestEventsRealtime::swipe_data()
@@ -322,6 +325,49 @@ void TestEventsRealtime::paymentRepeatsAndFlags()
     // A different record from the first row again: handled.
     QVERIFY(rig.deliver(1, frame(1, 0x08, 0xFF, posData(10, 1, 1234, 0, 1000, 300, 5, 42), 0x0A)));
     QVERIFY(rig.term(1).waitForRequests(2));
+}
+
+void TestEventsRealtime::answeredThroughThePortTheRequestCameFrom_data()
+{
+    // A terminal behind a router that changes its outside port: the registered address,
+    // another port.
+    QTest::addColumn<bool>("dual");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QByteArray>("data");
+    QTest::addColumn<int>("answerCode");
+    QTest::newRow("swipe, RTACK") << true << 0x04 << swipeData(0, 1, 77, 9, 0) << 0x04;
+    QTest::newRow("swipe, PosACK") << false << 0x04 << swipeData(0, 1, 77, 9, 0) << 0x08;
+    QTest::newRow("delay request") << true << 0x04 << swipeData(1, 1, 77, 9, 3) << 0x04;
+    QTest::newRow("payment") << true << 0x08 << posData(9, 1, 1234, 0, 1000, 300, 5, 42) << 0x08;
+    QTest::newRow("heartbeat") << true << 0x03 << FakeTerminal::hexBytes("01 02 34 12 1A 03 05 08 09 0A")
+                               << 0x03;
+}
+
+void TestEventsRealtime::answeredThroughThePortTheRequestCameFrom()
+{
+    QFETCH(bool, dual);
+    QFETCH(int, code);
+    QFETCH(QByteArray, data);
+    QFETCH(int, answerCode);
+    ConsoleRig rig(1);
+    QVERIFY(rig.ok);
+    RTSettings s;
+    s.dual = dual;
+    apply(rig, s);
+    FakeTerminal outside(0, rig.term(1).ip());
+    QVERIFY(outside.isBound() && outside.port() != rig.term(1).port());
+    QVERIFY(rig.deliverFrom(outside, frame(1, code, 0xFF, data, code == 0x08 ? 0x0A : 0x04), 1));
+
+    QVERIFY(outside.waitForRequests(1));
+    QVERIFY(outside.noMoreThan(1));
+    QVERIFY(rig.term(1).noMoreThan(0, 0));
+    const RecordedRequest &r = outside.requests().at(0);
+    QCOMPARE(r.code, answerCode);
+    QCOMPARE(r.bytes.left(6), QByteArray::fromHex(ConsoleRig::macFor(1).toLatin1()));
+    // The element's commands still go where the window pointed them.
+    QCOMPARE(rig.ctl(1)->WinsockP2P()->remoteHost(), rig.term(1).ip());
+    QCOMPARE(rig.ctl(1)->WinsockP2P()->remotePort(), rig.term(1).port());
+    QCOMPARE(rig.ctl(1)->remoteMac(), ConsoleRig::macFor(1));
 }
 
 QTEST_MAIN(TestEventsRealtime)

@@ -44,10 +44,14 @@ private slots:
     void resentRecordIsStoredOnceAndAcknowledgedAgain();
     void framesThatDifferAreEachStored_data();
     void framesThatDifferAreEachStored();
-    void recordFromAnotherTerminalIsIgnored();
+    void anotherRowsTerminalIsNotedOnItsOwnRow_data();
+    void anotherRowsTerminalIsNotedOnItsOwnRow();
     void onlyTheRegisteredSenderIsServed_data();
     void onlyTheRegisteredSenderIsServed();
-    void rowWithoutAddressComparesTheMacAlone();
+    void rowWithoutAddressServesNobody_data();
+    void rowWithoutAddressServesNobody();
+    void forgedStatusReportIsNotAcknowledged_data();
+    void forgedStatusReportIsNotAcknowledged();
     void genuineTerminalServedWhileForgedUploadsArrive();
     void uploadsWaitingTogetherAreStoredBeforeAnyIsAcknowledged();
     void acknowledgementGoesToTheUploadsOwnSender_data();
@@ -207,17 +211,36 @@ void TestEventsUploads::framesThatDifferAreEachStored()
     QVERIFY(rig.term(secondRow).waitForRequests(secondRow == 1 ? 2 : 1));
 }
 
-void TestEventsUploads::recordFromAnotherTerminalIsIgnored()
+void TestEventsUploads::anotherRowsTerminalIsNotedOnItsOwnRow_data()
 {
-    // Terminal 2's record sent to row 1's port: neither stored nor acknowledged (the
-    // acknowledgement would go to terminal 1 and make it drop a record of its own).
-    ConsoleRig rig(2);
-    const QString f = frame(2, 0x05, 0xFF, accessData(3, 1, 99, 0, 1));
-    QVERIFY(rig.deliver(2, f, 1));
-    QVERIFY(rig.cell(1, frmPellix::colMessage).startsWith(QStringLiteral("已忽略未登记来源的数据")));
-    QCOMPARE(rig.fore(1, frmPellix::colMessage), kColorRed);
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QByteArray>("data");
+    QTest::newRow("record") << 0x05 << accessData(3, 1, 99, 0, 1);
+    QTest::newRow("heartbeat") << 0x03 << FakeTerminal::hexBytes("01 02 34 12 1A 03 05 08 09 0A");
+    QTest::newRow("status report") << 0x06 << FakeTerminal::hexBytes("01 02 03 04 1A 03 05 08 09 0A");
+}
+
+void TestEventsUploads::anotherRowsTerminalIsNotedOnItsOwnRow()
+{
+    // Row 2 was registered with row 1's PC port: it could not bind, and its terminal's
+    // datagrams reach row 1. They are neither stored nor answered (an answer would go to
+    // terminal 1); row 2 says where its data went, row 1 keeps its text.
+    QFETCH(int, code);
+    QFETCH(QByteArray, data);
+    ConsoleRig rig({RigDevice{}, RigDevice{0, true, false}});
+    QVERIFY(rig.ok);
+    QCOMPARE(rig.cell(2, frmPellix::colMessage), QString::fromUtf8(frmPellix::kPortErrorText));
+    rig.grid().setTextMatrix(1, frmPellix::colMessage, QStringLiteral("keep"));
+    QVERIFY(rig.deliver(2, frame(2, code, 0xFF, data), 1));
+
+    QCOMPARE(rig.cell(1, frmPellix::colMessage), QStringLiteral("keep"));
     QCOMPARE(rig.cell(1, frmPellix::colOnline), QStringLiteral("未知"));
-    QCOMPARE(rig.cell(2, frmPellix::colMessage), QString());
+    QCOMPARE(rig.cell(2, frmPellix::colMessage),
+             QStringLiteral("此设备的数据发到了第1行设备的PC端口%1，未被接收：请点击【搜索设备】菜单，"
+                            "然后更改此设备的[PC端口]参数！")
+                 .arg(rig.pcPorts.at(0)));
+    QCOMPARE(rig.fore(2, frmPellix::colMessage), kColorRed);
+    QCOMPARE(rig.cell(2, frmPellix::colOnline), QStringLiteral("未知"));
     QCOMPARE(storedFrames(), QStringList{});
     QVERIFY(rig.term(1).noMoreThan(0, 200));
     QVERIFY(rig.term(2).noMoreThan(0, 0));
@@ -294,21 +317,95 @@ void TestEventsUploads::onlyTheRegisteredSenderIsServed()
     }
 }
 
-void TestEventsUploads::rowWithoutAddressComparesTheMacAlone()
+void TestEventsUploads::rowWithoutAddressServesNobody_data()
 {
+    QTest::addColumn<int>("sender"); // 0: the terminal's own address, else testnet::address(n)
+    QTest::addColumn<int>("code");
+    for (int code : {0x05, 0x03, 0x06, 0x08}) {
+        const QByteArray tag = QByteArray::number(code, 16);
+        QTest::newRow(tag + ": from the terminal's address") << 0 << code;
+        QTest::newRow(tag + ": from another address") << 3 << code;
+    }
+}
+
+void TestEventsUploads::rowWithoutAddressServesNobody()
+{
+    // A row whose IP is empty has no registered terminal: whoever sends its MAC, nothing
+    // is stored or answered, and the row says how to register the address.
+    QFETCH(int, sender);
+    QFETCH(int, code);
     ConsoleRig rig(1);
     {
         QSqlQuery q(ProgramDB());
         QVERIFY(q.exec(QStringLiteral("UPDATE App_Device SET IP = ''")));
     }
     rig.window().OnFormActivate();
-    FakeTerminal elsewhere(0, testnet::address(3));
-    const QString good = frame(1, 0x05, 0xFF, accessData(1, 1, 99, 0, 1));
-    const QString forged = frame(7, 0x05, 0xFF, accessData(2, 1, 99, 0, 1));
-    QVERIFY(rig.deliverFrom(elsewhere, good, 1));
-    QVERIFY(rig.deliverFrom(elsewhere, forged, 1));
-    QCOMPARE(storedFrames(), QStringList{good});
+    std::unique_ptr<FakeTerminal> elsewhere;
+    if (sender)
+        elsewhere = std::make_unique<FakeTerminal>(0, testnet::address(sender));
+    FakeTerminal &from = elsewhere ? *elsewhere : rig.term(1);
+    const QByteArray data = code == 0x05   ? accessData(1, 1, 99, 0, 1)
+                            : code == 0x08 ? posData(9, 1, 1234, 0, 1000, 300, 5, 42)
+                                           : FakeTerminal::hexBytes("01 02 03 04 1A 03 05 08 09 0A");
+    QVERIFY(rig.deliverFrom(from, frame(1, code, 0xFF, data, code == 0x08 ? 0x0A : 0x04), 1));
+
+    QCOMPARE(storedFrames(), QStringList{});
+    QCOMPARE(rig.cell(1, frmPellix::colMessage),
+             QStringLiteral("此设备未登记IP地址，已忽略收到的数据（来源IP=%1，MAC=%2）：请点击【搜索设备】菜单，"
+                            "选中此设备后点击【更改设备的网络参数】进行登记！")
+                 .arg(from.ip(), ConsoleRig::macFor(1)));
+    QCOMPARE(rig.fore(1, frmPellix::colMessage), kColorRed);
+    QCOMPARE(rig.cell(1, frmPellix::colOnline), QStringLiteral("未知"));
+    QVERIFY(from.noMoreThan(0, 200));
+    QVERIFY(rig.term(1).noMoreThan(0, 0));
+}
+
+void TestEventsUploads::forgedStatusReportIsNotAcknowledged_data()
+{
+    QTest::addColumn<int>("sender"); // 0: the terminal's own address on another port
+    QTest::addColumn<QString>("mac");
+    QTest::newRow("the terminal's MAC from another address") << 3 << ConsoleRig::macFor(1);
+    QTest::newRow("another MAC from another address") << 3 << ConsoleRig::macFor(7);
+    QTest::newRow("another MAC from the terminal's address") << 0 << ConsoleRig::macFor(7);
+}
+
+void TestEventsUploads::forgedStatusReportIsNotAcknowledged()
+{
+    // The element acknowledges a status report itself, after the window's handler; for a
+    // forged one the handler leaves it no MAC to answer, and nothing goes out.
+    QFETCH(int, sender);
+    QFETCH(QString, mac);
+    ConsoleRig rig(1);
+    QVERIFY(rig.ok);
+    FakeTerminal forger(0, sender ? testnet::address(sender) : rig.term(1).ip());
+    const QString report = FakeTerminal::replyFrame(mac, 0x04, 0x01, 0x06, 0xFF,
+                                                    "01 02 03 04 1A 03 05 08 09 0A");
+    QVERIFY(rig.deliverFrom(forger, report, 1));
     QVERIFY(rig.cell(1, frmPellix::colMessage).startsWith(QStringLiteral("已忽略未登记来源的数据")));
+    QCOMPARE(rig.cell(1, frmPellix::colOnline), QStringLiteral("未知"));
+    QVERIFY(rig.term(1).noMoreThan(0, 200));
+    QVERIFY(forger.noMoreThan(0, 0));
+    // Commands still address the row's terminal.
+    QCOMPARE(rig.ctl(1)->remoteMac(), ConsoleRig::macFor(1));
+
+    // A forged report waiting together with the terminal's swipe: the swipe's answer, which
+    // addresses the MAC the window set, still carries the terminal's.
+    setTicked(rig, QStringLiteral("chkNetPower2"), true);
+    setTicked(rig, QStringLiteral("chkStopRTACK"), false);
+    const QByteArray swipe = FakeTerminal::hexBytes("00 00 01 05 00 00 00 19 06 0E 02 1C 1D 80 00 00 09 00 00 00");
+    forger.sendText(report, testnet::controlIp(), rig.ctl(1)->sockLocalPort().toInt());
+    QVERIFY(rig.deliver(1, frame(1, 0x04, 0xFF, swipe)));
+    QVERIFY(rig.term(1).waitForRequests(1));
+    QVERIFY(rig.term(1).noMoreThan(1));
+    QCOMPARE(rig.term(1).requests().at(0).code, 0x04);
+    QCOMPARE(rig.term(1).requests().at(0).bytes.left(6), QByteArray::fromHex(ConsoleRig::macFor(1).toLatin1()));
+    QVERIFY(forger.noMoreThan(0, 0));
+
+    // The terminal's own report is acknowledged.
+    QVERIFY(rig.deliver(1, rig.reply(1, 0x06, 0xFF, "01 02 03 04 1A 03 05 08 09 0A")));
+    QVERIFY(rig.term(1).waitForRequests(2));
+    const RecordedRequest &ack = rig.term(1).requests().at(1);
+    QCOMPARE(FakeTerminal::upperHex(ack.bytes), ConsoleRig::macFor(1) + QStringLiteral("FFFF0600010203041A030508090A"));
 }
 
 void TestEventsUploads::genuineTerminalServedWhileForgedUploadsArrive()

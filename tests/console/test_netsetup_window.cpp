@@ -891,6 +891,89 @@ private slots:
         QTEST(w.txtST->text(), "text");
         QCOMPARE(w.statusColor(), kRed);
     }
+
+    // Two registered terminals on one PC address and port: the main window can bind only
+    // one of their rows. The set button asks before it saves such a port.
+    void pcPortInUseWarns_data()
+    {
+        QTest::addColumn<QString>("otherMac");
+        QTest::addColumn<QString>("otherPCIP");
+        QTest::addColumn<bool>("crossSegment");
+        QTest::addColumn<int>("answer"); // -1: no box expected; 0 Cancel; 1 OK
+        QTest::newRow("same PC address and port, OK") << kMacB << "10.0.0.5" << false << 1;
+        QTest::newRow("same PC address and port, Cancel") << kMacB << "10.0.0.5" << false << 0;
+        QTest::newRow("cross segment, Cancel") << kMacB << "10.0.0.5" << true << 0;
+        QTest::newRow("cross segment, OK") << kMacB << "10.0.0.5" << true << 1;
+        QTest::newRow("same port, another PC address") << kMacB << "10.0.0.6" << false << -1;
+        QTest::newRow("the terminal's own registration") << kMacA.toLower() << "10.0.0.5" << false << -1;
+    }
+
+    void pcPortInUseWarns()
+    {
+        QFETCH(QString, otherMac);
+        QFETCH(QString, otherPCIP);
+        QFETCH(bool, crossSegment);
+        QFETCH(int, answer);
+        Rig rig;
+        {
+            QSqlQuery q(ProgramDB());
+            q.prepare(QStringLiteral("INSERT INTO App_Device (MAC, IP, PCIP, PCPort) VALUES (?, ?, ?, ?)"));
+            q.addBindValue(otherMac);
+            q.addBindValue(QStringLiteral("127.0.0.31")); // a second search pass stays on loopback
+            q.addBindValue(otherPCIP);
+            q.addBindValue(20000);
+            QVERIFY(q.exec());
+        }
+        rig.sim.terminals[kMacA] = SimTerminal{kMacA};
+        rig.sim.terminals[kMacA].answers = false;
+        rig.open();
+        frmRavlon &w = *rig.w;
+        if (crossSegment) {
+            QVERIFY(rig.term.waitForRequests(1));
+            w.VSGridDEV->addItem(kMacA + QStringLiteral("\t04\t01\t\t\t\t10.0.0.7\t10.0.0.7\t9999"));
+        } else {
+            rig.deliver(Simulator::searchAnswer(kMacA));
+        }
+        {
+            const QSignalBlocker block(w.VSGridDEV);
+            w.VSGridDEV->setRow(1);
+        }
+        const QStringList sheet{kMacA, "10.0.0.20", "10.0.0.1", "255.255.255.0", "10.0.0.5", " 20000", "10.0.0.5",
+                                "20000"};
+        for (int r = 1; r < sheet.size(); ++r)
+            w.vsgDEV->setTextMatrix(r, 1, sheet.at(r));
+        const int registered = int(registeredRows().size());
+        rig.term.clear();
+        if (answer >= 0)
+            rig.boxes.answerNext(answer == 1);
+        w.cmdSetIP->click();
+
+        if (answer < 0) {
+            QCOMPARE(rig.boxes.count(), 0);
+        } else {
+            QCOMPARE(rig.boxes.count(), 1);
+            QCOMPARE(rig.boxes.last().text,
+                     QStringLiteral("【PC 端口】20000（PC IP地址 10.0.0.5）已由已登记的设备 %1 使用。\n"
+                                    "两台设备使用同一PC端口时，主窗口只能接收其中一台设备的数据。\n\n"
+                                    "仍要保存此设置吗？")
+                         .arg(otherMac));
+            QCOMPARE(rig.boxes.last().icon, MessageBoxes::Icon::Warning);
+        }
+        const bool saves = answer != 0;
+        if (!saves) {
+            QCOMPARE(w.txtST->text(), QStringLiteral("【PC 端口】20000 已由设备 %1 使用，请更改此参数！").arg(otherMac));
+            QCOMPARE(w.statusColor(), kRed);
+            QVERIFY(rig.term.noMoreThan(0));
+            QCOMPARE(registeredRows().size(), registered);
+        } else if (crossSegment) {
+            QVERIFY(rig.term.noMoreThan(0));
+            QCOMPARE(registeredRows().size(), registered + 1);
+            QCOMPARE(registeredRows().last().PCPort.toInt(), 20000);
+        } else {
+            QVERIFY(rig.term.waitForRequests(1));
+            QCOMPARE(rig.term.requests().first().code, 0x01);
+        }
+    }
 };
 
 QTEST_MAIN(TestNetSetupWindow)
