@@ -1,21 +1,69 @@
 #include "tests/support/TestNet.h"
 
+#include <QByteArray>
+#include <QDir>
 #include <QHostAddress>
 #include <QUdpSocket>
 
+#include <cerrno>
+#include <cstring>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace testnet {
+
+namespace {
+
+constexpr char kSlotVar[] = "PELLIX_TEST_SLOT";
+// Set beside PELLIX_TEST_SLOT once the slot is leased: a child process runs in the slot of
+// the test that started it.
+constexpr char kLeasedVar[] = "PELLIX_TEST_SLOT_LEASED";
+
+// Holds slot n's lock file for the rest of the process (the system drops the lock when the
+// process ends, however it ends). False when another process holds it.
+bool lease(int n)
+{
+    const QByteArray dir = QDir::tempPath().toLocal8Bit() + "/pellix-test-slots";
+    ::mkdir(dir.constData(), 0777); // may exist already
+    const QByteArray path = dir + "/slot-" + QByteArray::number(n) + ".lock";
+    const int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    if (fd < 0)
+        qFatal("testnet: cannot open %s: %s", path.constData(), strerror(errno));
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0)
+        return true; // fd stays open: the lease lasts as long as the process
+    if (errno != EWOULDBLOCK)
+        qFatal("testnet: cannot lock %s: %s", path.constData(), strerror(errno));
+    ::close(fd);
+    return false;
+}
+
+} // namespace
 
 int slot()
 {
     static const int value = [] {
         bool ok = false;
-        const int n = qEnvironmentVariableIntValue("PELLIX_TEST_SLOT", &ok);
+        const int n = qEnvironmentVariableIntValue(kSlotVar, &ok);
         if (!ok || n < 0 || n > kMaxSlot) {
-            if (qEnvironmentVariableIsSet("PELLIX_TEST_SLOT"))
+            if (qEnvironmentVariableIsSet(kSlotVar))
                 qFatal("PELLIX_TEST_SLOT must be a number from 0 to %d", kMaxSlot);
             return 0;
         }
-        return n;
+        if (n == 0 || qEnvironmentVariableIsSet(kLeasedVar))
+            return n;
+        // The given number first, then upward through every slot.
+        for (int i = 0; i < kMaxSlot; ++i) {
+            const int candidate = (n - 1 + i) % kMaxSlot + 1;
+            if (!lease(candidate))
+                continue;
+            qputenv(kSlotVar, QByteArray::number(candidate));
+            qputenv(kLeasedVar, "1");
+            return candidate;
+        }
+        qFatal("testnet: every slot from 1 to %d is leased by another test", kMaxSlot);
     }();
     return value;
 }

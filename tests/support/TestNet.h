@@ -4,8 +4,11 @@
 // side never reach each other's sockets: no late datagram of one test lands in another,
 // and no port one test has just chosen is taken by another.
 //
-// CTest gives every test a slot number in PELLIX_TEST_SLOT (tests/CMakeLists.txt). Slot n
-// owns the addresses 127.a.b.1 to 127.a.b.254 (a.b: n as two bytes) and kPortsPerSlot
+// CTest gives every test a slot number in PELLIX_TEST_SLOT (tests/CMakeLists.txt). Another
+// suite run beside this one (a second build tree, a second clone) is given the same numbers,
+// so a test leases its slot for its lifetime with a lock file in the temporary folder: when
+// another process holds the number it was given, it takes the next free one. Its child
+// processes inherit the leased number. Slot n owns the addresses 127.a.b.1 to 127.a.b.254 (a.b: n as two bytes) and kPortsPerSlot
 // ports from kFirstPort + n * kPortsPerSlot, below the ports the kernel hands out for
 // port 0. Slot 0, the one of a test started by hand, is 127.0.0.1 and 127.0.0.2; CTest
 // never gives it out. Two things stay there on purpose: a set-up control binds 127.0.0.1,
