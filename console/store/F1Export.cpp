@@ -18,6 +18,17 @@ QString F1Line(const QString &f)
            + QStringLiteral("0020FF008000FFE5OOK0A");
 }
 
+QByteArray F1FileLine(const QString &frameText)
+{
+    QString cell = F1Line(frameText);
+    if (cell.contains(QLatin1Char(',')) || cell.contains(QLatin1Char('"')) || cell.contains(QLatin1Char('\n'))
+        || cell.contains(QLatin1Char('\r'))) {
+        cell.replace(QLatin1String("\""), QLatin1String("\"\""));
+        cell = QLatin1Char('"') + cell + QLatin1Char('"');
+    }
+    return cell.toUtf8() + "\r\n";
+}
+
 QString F1FileName(const QString &lastFrameText, const QDateTime &now)
 {
     QString mac = chars(lastFrameText, 12, 17);

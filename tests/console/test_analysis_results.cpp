@@ -161,7 +161,7 @@ private slots:
 private:
     void settle();
     void step(const QString &name, bool storedFrames = false);
-    void list(const QString &name, FlexGrid *g);
+    void list(const QString &name, BoundGrid *g);
     void bulk(const QString &name, const QStringList &lines);
 
     QPointer<frmDataAnalyse> m_w;
@@ -188,7 +188,7 @@ void TestAnalysisResults::bulk(const QString &name, const QStringList &lines)
         m_actual << QStringLiteral("  ") + l;
 }
 
-void TestAnalysisResults::list(const QString &name, FlexGrid *g)
+void TestAnalysisResults::list(const QString &name, BoundGrid *g)
 {
     QStringList rows, marks;
     for (int r = 1; r < g->rows(); ++r) {

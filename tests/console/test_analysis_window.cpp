@@ -32,7 +32,9 @@ const QColor kYellow = FlexGrid::vbColor(0xFFFF);
 const QColor kGreen = FlexGrid::vbColor(0xFF00);
 const QColor kRed = FlexGrid::vbColor(255);
 
-QStringList rowTexts(FlexGrid *g, int row)
+// FlexGrid or BoundGrid.
+template <class Grid>
+QStringList rowTexts(Grid *g, int row)
 {
     QStringList out;
     for (int c = 1; c < g->cols(); ++c)
@@ -40,7 +42,8 @@ QStringList rowTexts(FlexGrid *g, int row)
     return out;
 }
 
-QStringList column(FlexGrid *g, int col)
+template <class Grid>
+QStringList column(Grid *g, int col)
 {
     QStringList out;
     for (int r = g->fixedRows(); r < g->rows(); ++r)
@@ -49,7 +52,8 @@ QStringList column(FlexGrid *g, int col)
 }
 
 // Rows (1-based) of column col whose background is colour.
-QList<int> marked(FlexGrid *g, int col, const QColor &colour)
+template <class Grid>
+QList<int> marked(Grid *g, int col, const QColor &colour)
 {
     QList<int> out;
     for (int r = 1; r < g->rows(); ++r)
@@ -58,17 +62,20 @@ QList<int> marked(FlexGrid *g, int col, const QColor &colour)
     return out;
 }
 
-QPoint cellCentre(FlexGrid *g, int row, int col)
+template <class Grid>
+QPoint cellCentre(Grid *g, int row, int col)
 {
     return g->visualRect(g->model()->index(row - g->fixedRows(), col - g->fixedCols())).center();
 }
 
-void clickCell(FlexGrid *g, int row, int col)
+template <class Grid>
+void clickCell(Grid *g, int row, int col)
 {
     QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, cellCentre(g, row, col));
 }
 
-void doubleClickCell(FlexGrid *g, int row, int col)
+template <class Grid>
+void doubleClickCell(Grid *g, int row, int col)
 {
     // The item view takes a double click only on the cell the button went down on.
     QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, cellCentre(g, row, col));
@@ -359,7 +366,7 @@ void TestAnalysisWindow::recordClickSelectsItsFrame()
     // RecordNo 10 is the frame listed in row 10.
     const int posRow = int(column(m_w->vsPos, ColRecordNo).indexOf(QStringLiteral("10"))) + 1;
     m_w->SSTab1->setCurrentIndex(0);
-    m_w->vsPos->scrollToItem(m_w->vsPos->item(posRow - 1, 0));
+    m_w->vsPos->scrollTo(m_w->vsPos->model()->index(posRow - 1, 0));
     clickCell(m_w->vsPos, posRow, ColRecordNo);
     QCOMPARE(m_w->vsData->row(), 10);
     QCOMPARE(m_w->vsData->textMatrix(10, 1), QString::number(ids[9]));
@@ -561,7 +568,9 @@ void TestAnalysisWindow::stopPressedEndsTheAnalysis()
     // Pressed while row 2 is analysed: rows 1 and 2 are decoded, then the check runs on them.
     m_w->chkStop->click();
     QVERIFY(!m_w->chkStop->isChecked());
-    auto press = connect(m_w->vsData, &FlexGrid::rowColChange, m_w, [this] {
+    // One frame a slice, each shown as it is analysed.
+    m_w->setPacing({0, 1, 0});
+    auto press = connect(m_w->vsData, &BoundGrid::rowColChange, m_w, [this] {
         if (m_w->vsData->row() == 2 && !m_w->chkStop->isChecked())
             m_w->chkStop->click();
     });

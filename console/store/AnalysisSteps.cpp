@@ -1,0 +1,458 @@
+#include "console/store/AnalysisSteps.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QVariant>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include <unistd.h>
+
+#include "console/store/F1Export.h"
+
+namespace {
+
+bool fail(QString *errorText, const QString &text)
+{
+    if (errorText)
+        *errorText = text;
+    return false;
+}
+
+// Rows read by one statement: a page, so no statement runs long.
+constexpr int kPage = 256;
+// Rows deleted by one statement.
+constexpr int kDeleteChunk = 128;
+
+// One transaction around a slice's writes, committed (or, failing that, rolled back)
+// before the slice returns.
+class SliceTransaction
+{
+public:
+    bool begin(QString *errorText)
+    {
+        m_db = ProgramDB();
+        if (!m_db.isOpen())
+            return fail(errorText, QStringLiteral("the record database is not open"));
+        if (!m_db.transaction())
+            return fail(errorText, m_db.lastError().text());
+        m_open = true;
+        return true;
+    }
+    bool commit(QString *errorText)
+    {
+        if (!m_open)
+            return true;
+        m_open = false;
+        if (m_db.commit())
+            return true;
+        const QString why = m_db.lastError().text();
+        m_db.rollback();
+        return fail(errorText, why);
+    }
+    ~SliceTransaction()
+    {
+        if (m_open)
+            m_db.rollback();
+    }
+
+private:
+    QSqlDatabase m_db;
+    bool m_open = false;
+};
+
+DataPosRow dataPosOf(const QSqlQuery &q)
+{
+    DataPosRow r;
+    r.UDPReceiveID = q.value(0).toLongLong();
+    r.MAC = q.value(1).toString();
+    r.NodeID = q.value(2).toInt();
+    r.CardID = q.value(3).toInt();
+    r.DayTime = q.value(4).toString();
+    r.AccountFen = q.value(5).toLongLong();
+    r.PosPayFen = q.value(6).toLongLong();
+    r.PosNo = q.value(7).toInt();
+    r.PosTimes = q.value(8).toInt();
+    r.RecordNo = q.value(9).toInt();
+    r.Status = q.value(10).toInt();
+    return r;
+}
+
+} // namespace
+
+// ---- ChunkedDelete -----------------------------------------------------------------------
+
+bool ChunkedDelete::step(SliceClock &slice, QString *errorText)
+{
+    QString sql;
+    switch (m_table) {
+    case Table::DataPos:
+        sql = QStringLiteral("DELETE FROM DataPos WHERE UDPReceiveID IN (SELECT UDPReceiveID FROM DataPos LIMIT ?)");
+        break;
+    case Table::DataAccess:
+        sql = QStringLiteral(
+            "DELETE FROM DataAccess WHERE UDPReceiveID IN (SELECT UDPReceiveID FROM DataAccess LIMIT ?)");
+        break;
+    case Table::StoredFramesUpTo:
+        sql = QStringLiteral("DELETE FROM UDPReceive WHERE autoID IN "
+                             "(SELECT autoID FROM UDPReceive WHERE autoID <= ? ORDER BY autoID LIMIT ?)");
+        break;
+    }
+    SliceTransaction tx;
+    if (!tx.begin(errorText))
+        return true;
+    QSqlQuery q(ProgramDB());
+    if (!q.prepare(sql)) {
+        fail(errorText, q.lastError().text());
+        return true;
+    }
+    bool done = false;
+    while (!done && slice.more()) {
+        int at = 0;
+        if (m_table == Table::StoredFramesUpTo)
+            q.bindValue(at++, m_highID);
+        q.bindValue(at, kDeleteChunk);
+        if (!q.exec()) {
+            fail(errorText, q.lastError().text());
+            return true;
+        }
+        done = q.numRowsAffected() < kDeleteChunk;
+    }
+    q.finish();
+    if (!tx.commit(errorText))
+        return true;
+    return done;
+}
+
+// ---- DecodePass --------------------------------------------------------------------------
+
+bool DecodePass::step(SliceClock &slice, QString *errorText)
+{
+    SliceTransaction tx;
+    if (!tx.begin(errorText))
+        return true;
+    QSqlQuery q(ProgramDB());
+    q.setForwardOnly(true);
+    if (!q.prepare(QStringLiteral("SELECT autoID, UDPData FROM UDPReceive WHERE autoID > ? AND autoID <= ? "
+                                  "ORDER BY autoID LIMIT ?"))) {
+        fail(errorText, q.lastError().text());
+        return true;
+    }
+    bool done = false, sliceOver = false;
+    StoredFrameDecode decoded;
+    while (!done && !sliceOver) {
+        q.bindValue(0, m_lastID);
+        q.bindValue(1, m_highID);
+        q.bindValue(2, kPage);
+        if (!q.exec()) {
+            fail(errorText, q.lastError().text());
+            return true;
+        }
+        int read = 0;
+        while (q.next()) {
+            ++read;
+            if (!slice.more()) {
+                sliceOver = true;
+                break;
+            }
+            const qint64 id = q.value(0).toLongLong();
+            DecodeStoredFrame(q.value(1).toString(), decoded);
+            if (const auto row = DataPosRowFromDecode(id, decoded);
+                row && PassesAnalyseFilter(m_kind, m_value, *row))
+                m_insert.insert(*row); // refused when the frame has its record already: skipped
+            m_lastID = id;
+            ++m_done;
+        }
+        if (!sliceOver && read < kPage)
+            done = true;
+    }
+    q.finish();
+    if (!tx.commit(errorText))
+        return true;
+    return done;
+}
+
+// ---- ListBuild ---------------------------------------------------------------------------
+
+ListBuild::ListBuild(Rows rows, Check check, QString mac, std::optional<qint32> card, DateRange dates)
+    : m_rows(rows), m_check(check), m_mac(std::move(mac)), m_card(card), m_dates(dates)
+{
+    // The frame order has no ordering column to be NULL.
+    m_nullPhase = rows != Rows::OfMacByFrame;
+}
+
+bool ListBuild::start(QString *errorText)
+{
+    m_list = RecordList::create(errorText);
+    // A card text that is no number matches no record.
+    if (m_rows == Rows::OfCardByPosNo && !m_card)
+        m_done = true;
+    return m_list != nullptr;
+}
+
+const char *ListBuild::orderColumn() const
+{
+    switch (m_rows) {
+    case Rows::OfMacByRecordNo:
+    case Rows::AllByRecordNo:
+        return "RecordNo";
+    case Rows::OfCardByPosNo:
+        return "PosNo";
+    case Rows::OfMacByFrame:
+        break;
+    }
+    return nullptr;
+}
+
+bool ListBuild::readPage(QList<DataPosRow> *rows, QString *errorText)
+{
+    const char *filter = "";
+    if (m_rows == Rows::OfMacByRecordNo || m_rows == Rows::OfMacByFrame)
+        filter = "MAC = :f AND ";
+    else if (m_rows == Rows::OfCardByPosNo)
+        filter = "CardID = :f AND ";
+    const char *order = orderColumn();
+    QString where, orderBy;
+    if (!order || m_nullPhase) {
+        where = order ? QStringLiteral("%1 IS NULL AND UDPReceiveID > :id").arg(QLatin1String(order))
+                      : QStringLiteral("UDPReceiveID > :id");
+        orderBy = QStringLiteral("UDPReceiveID");
+    } else {
+        where = QStringLiteral("(%1, UDPReceiveID) > (:o, :id)").arg(QLatin1String(order));
+        orderBy = QStringLiteral("%1, UDPReceiveID").arg(QLatin1String(order));
+    }
+    QSqlQuery q(ProgramDB());
+    q.setForwardOnly(true);
+    q.prepare(QStringLiteral("SELECT UDPReceiveID, MAC, NodeID, CardID, DayTime, Account, PosPay, PosNo, "
+                             "PosTimes, RecordNo, Status FROM DataPos WHERE %1%2 ORDER BY %3 LIMIT :n")
+                  .arg(QLatin1String(filter), where, orderBy));
+    if (m_rows == Rows::OfMacByRecordNo || m_rows == Rows::OfMacByFrame)
+        q.bindValue(QStringLiteral(":f"), m_mac);
+    else if (m_rows == Rows::OfCardByPosNo)
+        q.bindValue(QStringLiteral(":f"), *m_card);
+    if (order && !m_nullPhase)
+        q.bindValue(QStringLiteral(":o"), m_lastOrder);
+    q.bindValue(QStringLiteral(":id"), m_lastID);
+    q.bindValue(QStringLiteral(":n"), kPage);
+    if (!q.exec())
+        return fail(errorText, q.lastError().text());
+    rows->clear();
+    while (q.next())
+        rows->append(dataPosOf(q));
+    m_pageIsLast = rows->size() < kPage;
+    return true;
+}
+
+void ListBuild::passed(const DataPosRow &row)
+{
+    m_lastID = row.UDPReceiveID;
+    m_lastOrder = m_rows == Rows::OfCardByPosNo ? row.PosNo : row.RecordNo;
+}
+
+void ListBuild::pageUsedUp()
+{
+    if (!m_pageIsLast)
+        return;
+    if (orderColumn() && m_nullPhase) {
+        m_nullPhase = false;
+        m_lastID = std::numeric_limits<qint64>::min();
+        m_lastOrder = std::numeric_limits<qint64>::min();
+    } else {
+        m_done = true;
+    }
+}
+
+bool ListBuild::flushPending(QString *errorText)
+{
+    if (!m_pending)
+        return true;
+    const bool ok = m_list->append(RecordList::cellsOf(*m_pending), m_pendingMarks, errorText);
+    m_pendingMarks = 0;
+    return ok;
+}
+
+bool ListBuild::take(const DataPosRow &incoming, QString *errorText)
+{
+    DataPosRow row = incoming;
+    quint32 marks = 0;
+    switch (m_check) {
+    case Check::None:
+        break;
+    case Check::RecordNumbers:
+        if (m_pending && RecordNumbersBreak(*m_pending, row)) {
+            m_pendingMarks = RecordList::withMark(m_pendingMarks, ColRecordNo, MarkColour::Yellow);
+            marks = RecordList::withMark(marks, ColRecordNo, MarkColour::Yellow);
+            ++m_count;
+        }
+        break;
+    case Check::Account:
+        if (m_pending) {
+            const AccountFaults f = CheckAccountPair(*m_pending, row);
+            if (f.serial) {
+                m_pendingMarks = RecordList::withMark(m_pendingMarks, ColPosNo, MarkColour::Green);
+                ++m_count;
+            }
+            if (f.balance) {
+                m_pendingMarks = RecordList::withMark(m_pendingMarks, ColAccount, MarkColour::Red);
+                marks = RecordList::withMark(marks, ColAccount, MarkColour::Red);
+                marks = RecordList::withMark(marks, ColPosPay, MarkColour::Red);
+                ++m_balanceCount;
+            }
+        }
+        break;
+    case Check::Dates: {
+        const DateVerdict v = CheckDate(row, m_pending ? &*m_pending : nullptr, m_dates.first, m_dates.last,
+                                        m_dates.repair);
+        if (!v.outside)
+            break;
+        marks = RecordList::withMark(marks, ColDayTime, MarkColour::Yellow);
+        ++m_count;
+        if (!v.repaired.isValid())
+            break;
+        // The list shows the new date, and the next row's repair builds on it, whether or
+        // not the stored frame takes it.
+        row.DayTime = DBDateTimeText(v.repaired);
+        QString text, why;
+        if (RepairStoredFrameDate(row.UDPReceiveID, v.repaired, &text, &why))
+            m_repaired.append({row.UDPReceiveID, text});
+        else
+            m_failed << QString::number(row.UDPReceiveID) + QStringLiteral(": ") + why;
+        break;
+    }
+    }
+    if (!flushPending(errorText))
+        return false;
+    m_pending = row;
+    m_pendingMarks = marks;
+    return true;
+}
+
+bool ListBuild::step(SliceClock &slice, QString *errorText)
+{
+    if (!m_list)
+        return true;
+    SliceTransaction tx;
+    if (!tx.begin(errorText))
+        return true;
+    QList<DataPosRow> page;
+    qsizetype next = 0;
+    bool sliceOver = false;
+    while (!m_done && !sliceOver) {
+        if (!readPage(&page, errorText))
+            return true;
+        for (next = 0; next < page.size(); ++next) {
+            // The rows read and not taken are read again by the next slice.
+            if (!slice.more()) {
+                sliceOver = true;
+                break;
+            }
+            if (!take(page.at(next), errorText))
+                return true;
+            passed(page.at(next));
+        }
+        if (!sliceOver)
+            pageUsedUp();
+    }
+    if (m_done && !flushPending(errorText))
+        return true;
+    if (!tx.commit(errorText))
+        return true;
+    return m_done;
+}
+
+// ---- F1ExportFile ------------------------------------------------------------------------
+
+F1ExportFile::F1ExportFile(QString folder, qint64 highID) : m_folder(std::move(folder)), m_highID(highID) {}
+
+F1ExportFile::~F1ExportFile()
+{
+    // An export that did not finish leaves no file behind.
+    if (m_file.isOpen()) {
+        m_file.close();
+        m_file.remove();
+    }
+}
+
+bool F1ExportFile::start(QString *errorText)
+{
+    static int n = 0;
+    m_file.setFileName(QDir(m_folder).filePath(
+        QStringLiteral(".F1_export-%1-%2.part").arg(QCoreApplication::applicationPid()).arg(++n)));
+    if (!m_file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return fail(errorText, m_file.errorString());
+    m_listing.startFilling(m_highID);
+    return true;
+}
+
+bool F1ExportFile::step(SliceClock &slice, QString *errorText)
+{
+    if (m_done)
+        return true;
+    QSqlQuery q(ProgramDB());
+    q.setForwardOnly(true);
+    if (!q.prepare(QStringLiteral("SELECT autoID, UDPData FROM UDPReceive WHERE autoID > ? AND autoID <= ? "
+                                  "ORDER BY autoID LIMIT ?"))) {
+        fail(errorText, q.lastError().text());
+        return true;
+    }
+    QByteArray out;
+    bool sliceOver = false;
+    while (!m_done && !sliceOver) {
+        q.bindValue(0, m_lastID);
+        q.bindValue(1, m_highID);
+        q.bindValue(2, kPage);
+        if (!q.exec()) {
+            fail(errorText, q.lastError().text());
+            return true;
+        }
+        int read = 0;
+        while (q.next()) {
+            ++read;
+            if (!slice.more()) {
+                sliceOver = true;
+                break;
+            }
+            m_lastID = q.value(0).toLongLong();
+            m_lastText = q.value(1).toString();
+            m_listing.add(m_lastID);
+            out += F1FileLine(m_lastText);
+        }
+        if (!sliceOver && read < kPage)
+            m_done = true;
+    }
+    q.finish();
+    if (m_file.write(out) != out.size()) {
+        fail(errorText, m_file.errorString());
+        return true;
+    }
+    if (m_done)
+        m_listing.finish();
+    return m_done;
+}
+
+bool F1ExportFile::finish(const QDateTime &now, QString *path, QString *errorText)
+{
+    if (!m_file.isOpen())
+        return fail(errorText, QStringLiteral("the export was not written"));
+    const QString target = QDir(m_folder).filePath(F1FileName(m_lastText, now));
+    // On the disk before it takes its name, as a saved file is.
+    if (!m_file.flush() || ::fdatasync(m_file.handle()) != 0) {
+        const QString why = m_file.errorString();
+        m_file.close();
+        m_file.remove();
+        return fail(errorText, why);
+    }
+    m_file.close();
+    // Replaces a file of the same name, as saving over it did.
+    if (std::rename(QFile::encodeName(m_file.fileName()).constData(), QFile::encodeName(target).constData()) != 0) {
+        const QString why = QString::fromLocal8Bit(std::strerror(errno));
+        m_file.remove();
+        return fail(errorText, why);
+    }
+    *path = target;
+    return true;
+}

@@ -1,0 +1,64 @@
+#pragma once
+
+// A list of decoded records as the analysis window shows one: the texts of the DataPos
+// columns and the marks of the checks, row by row. It lives in a database file of its own
+// in the temporary folder, attached to the program-wide connection, so that a list of
+// millions of records costs the program no memory, keeps what it showed when DataPos
+// changes, and is dropped at once (detached and removed) when no grid shows it any more.
+//
+// Filled by appending, inside the caller's transactions or outside them; read a page at a
+// time. The file takes no disk flushes: it is rebuilt from DataPos whenever it is needed.
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QtGlobal>
+
+#include <memory>
+#include <optional>
+
+#include "console/store/RecordAnalysis.h"
+
+class QSqlQuery;
+
+class RecordList
+{
+public:
+    // An empty list; null (with the reason) when its file cannot be made or attached. Not
+    // within a transaction.
+    static std::shared_ptr<RecordList> create(QString *errorText = nullptr);
+    ~RecordList();
+    RecordList(const RecordList &) = delete;
+    RecordList &operator=(const RecordList &) = delete;
+
+    // cells: DataPosColumnCount texts, column 1 first.
+    bool append(const QStringList &cells, quint32 marks, QString *errorText = nullptr);
+    qint64 rows() const { return m_rows; }
+
+    struct Row
+    {
+        QStringList cells;
+        quint32 marks = 0;
+    };
+    // Rows first .. first + count - 1 (0-based).
+    bool read(qint64 first, int count, QList<Row> *rows, QString *errorText = nullptr) const;
+    // Replaces the text of one cell (column 1-based).
+    bool setCell(qint64 row, int column, const QString &text, QString *errorText = nullptr);
+
+    // Marks: two bits per column, the colour a check gives the cell.
+    static quint32 withMark(quint32 marks, int column, MarkColour colour);
+    static std::optional<MarkColour> markAt(quint32 marks, int column);
+
+    // The grid texts of a DataPos row: numbers in decimal, amounts in yuan.
+    static QStringList cellsOf(const DataPosRow &row);
+
+private:
+    RecordList(int number, QString path);
+    QString table() const;
+
+    int m_number;
+    QString m_path;
+    bool m_attached = false;
+    qint64 m_rows = 0;
+    std::unique_ptr<QSqlQuery> m_insert;
+};
