@@ -86,6 +86,9 @@ public:
     bool AnalyseRecords(const QString &kind, const QString &value, std::function<void()> then = {});
     // True while an analysis, a check, loading, the export or emptying runs.
     bool analysing() const { return m_analysing; }
+    // True while the frames of the last activation are being counted (the caption then
+    // still shows the count before).
+    bool counting() const { return !m_listing->counted(); }
 
     // Path of the last export file written ("" before).
     QString lastExportPath() const { return m_lastExportPath; }
@@ -188,5 +191,6 @@ private:
     quint64 m_jobRun = 0;          // slices scheduled by an ended job do nothing
     std::function<bool(SliceClock &)> m_job;
     std::function<void()> m_jobDone;
+    bool m_jobWaits = false; // set by a slice that only waits: the next comes a little later
     QElapsedTimer m_progress;
 };

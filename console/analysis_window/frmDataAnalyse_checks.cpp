@@ -41,7 +41,7 @@ void frmDataAnalyse::runJob(std::function<bool(SliceClock &)> slice, std::functi
 void frmDataAnalyse::scheduleJob()
 {
     const quint64 run = m_jobRun;
-    QTimer::singleShot(0, this, [this, run] { jobSlice(run); });
+    QTimer::singleShot(std::exchange(m_jobWaits, false) ? 5 : 0, this, [this, run] { jobSlice(run); });
 }
 
 void frmDataAnalyse::jobSlice(quint64 run)

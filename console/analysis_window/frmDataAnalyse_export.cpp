@@ -31,7 +31,12 @@ void frmDataAnalyse::OnCmdOutputF1Click()
         failed(*error);
         return;
     }
-    runJob([file, error](SliceClock &s) { return file->step(s, error.get()); },
+    runJob(
+        [this, file, error](SliceClock &s) {
+            const bool done = file->step(s, error.get());
+            m_jobWaits = file->waiting();
+            return done;
+        },
            [this, file, error, failed] {
                vsPosF1->bind(std::make_shared<F1LineSource>(std::make_shared<FrameListing>(file->listing())));
                QString path;

@@ -2,6 +2,8 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
+#include <QElapsedTimer>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QVariant>
@@ -10,6 +12,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include "console/store/F1Export.h"
@@ -28,11 +31,24 @@ constexpr int kPage = 256;
 // Rows deleted by one statement.
 constexpr int kDeleteChunk = 128;
 
+// A commit flushes to the disk (acknowledged uploads are in the same file): a slice that
+// commits works about three times as long as its last commit took, up to this, so that
+// commits take at most a quarter of the time and the slice stays well short of holding
+// up the terminals.
+constexpr int kMostWorkMs = 40;
+
+void stretchForCommit(SliceClock &slice, int lastCommitMs)
+{
+    slice.stretch(qMin(kMostWorkMs, 3 * lastCommitMs));
+}
+
 // One transaction around a slice's writes, committed (or, failing that, rolled back)
-// before the slice returns.
+// before the slice returns; the commit's duration goes to *commitMs.
 class SliceTransaction
 {
 public:
+    explicit SliceTransaction(int *commitMs) : m_commitMs(commitMs) {}
+
     bool begin(QString *errorText)
     {
         m_db = ProgramDB();
@@ -48,7 +64,11 @@ public:
         if (!m_open)
             return true;
         m_open = false;
-        if (m_db.commit())
+        QElapsedTimer clock;
+        clock.start();
+        const bool ok = m_db.commit();
+        *m_commitMs = int(clock.elapsed());
+        if (ok)
             return true;
         const QString why = m_db.lastError().text();
         m_db.rollback();
@@ -61,6 +81,7 @@ public:
     }
 
 private:
+    int *m_commitMs;
     QSqlDatabase m_db;
     bool m_open = false;
 };
@@ -102,7 +123,8 @@ bool ChunkedDelete::step(SliceClock &slice, QString *errorText)
                              "(SELECT autoID FROM UDPReceive WHERE autoID <= ? ORDER BY autoID LIMIT ?)");
         break;
     }
-    SliceTransaction tx;
+    stretchForCommit(slice, m_commitMs);
+    SliceTransaction tx(&m_commitMs);
     if (!tx.begin(errorText))
         return true;
     QSqlQuery q(ProgramDB());
@@ -132,7 +154,8 @@ bool ChunkedDelete::step(SliceClock &slice, QString *errorText)
 
 bool DecodePass::step(SliceClock &slice, QString *errorText)
 {
-    SliceTransaction tx;
+    stretchForCommit(slice, m_commitMs);
+    SliceTransaction tx(&m_commitMs);
     if (!tx.begin(errorText))
         return true;
     QSqlQuery q(ProgramDB());
@@ -335,7 +358,8 @@ bool ListBuild::step(SliceClock &slice, QString *errorText)
 {
     if (!m_list)
         return true;
-    SliceTransaction tx;
+    stretchForCommit(slice, m_commitMs);
+    SliceTransaction tx(&m_commitMs);
     if (!tx.begin(errorText))
         return true;
     QList<DataPosRow> page;
@@ -366,32 +390,103 @@ bool ListBuild::step(SliceClock &slice, QString *errorText)
 
 // ---- F1ExportFile ------------------------------------------------------------------------
 
+namespace {
+// Lines waiting for the writer, at most: the slices wait beyond.
+constexpr qint64 kMostQueuedBytes = 8 * 1024 * 1024;
+} // namespace
+
 F1ExportFile::F1ExportFile(QString folder, qint64 highID) : m_folder(std::move(folder)), m_highID(highID) {}
 
 F1ExportFile::~F1ExportFile()
 {
-    // An export that did not finish leaves no file behind.
-    if (m_file.isOpen()) {
-        m_file.close();
-        m_file.remove();
+    if (m_writer.joinable()) {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_abort = true;
+        }
+        m_wake.notify_all();
+        m_writer.join();
     }
+    if (m_fd >= 0)
+        ::close(m_fd);
+    // An export that did not finish leaves no file behind.
+    if (!m_tempPath.isEmpty())
+        QFile::remove(m_tempPath);
 }
 
 bool F1ExportFile::start(QString *errorText)
 {
     static int n = 0;
-    m_file.setFileName(QDir(m_folder).filePath(
-        QStringLiteral(".F1_export-%1-%2.part").arg(QCoreApplication::applicationPid()).arg(++n)));
-    if (!m_file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return fail(errorText, m_file.errorString());
+    const QString path = QDir(m_folder).filePath(
+        QStringLiteral(".F1_export-%1-%2.part").arg(QCoreApplication::applicationPid()).arg(++n));
+    m_fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (m_fd < 0)
+        return fail(errorText, QString::fromLocal8Bit(std::strerror(errno)));
+    m_tempPath = path;
     m_listing.startFilling(m_highID);
+    m_writer = std::thread([this] { writeLoop(); });
     return true;
+}
+
+void F1ExportFile::writeLoop()
+{
+    std::unique_lock<std::mutex> lock(m_mutex);
+    while (true) {
+        m_wake.wait(lock, [this] { return m_abort || m_noMore || !m_queue.empty(); });
+        if (m_abort)
+            return;
+        if (m_queue.empty()) {
+            // Every line is written: on the disk before the file takes its name.
+            const int fd = m_fd;
+            lock.unlock();
+            const bool synced = ::fdatasync(fd) == 0;
+            const QString why = synced ? QString() : QString::fromLocal8Bit(std::strerror(errno));
+            lock.lock();
+            m_writeError = why;
+            m_written = true;
+            return;
+        }
+        const QByteArray chunk = std::move(m_queue.front());
+        m_queue.pop_front();
+        const int fd = m_fd;
+        lock.unlock();
+        qsizetype done = 0;
+        QString why;
+        while (done < chunk.size()) {
+            const ssize_t n = ::write(fd, chunk.constData() + done, size_t(chunk.size() - done));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0) {
+                why = QString::fromLocal8Bit(std::strerror(n < 0 ? errno : ENOSPC));
+                break;
+            }
+            done += n;
+        }
+        lock.lock();
+        m_queuedBytes -= chunk.size();
+        if (!why.isEmpty()) {
+            m_writeError = why;
+            m_written = true;
+            return;
+        }
+    }
 }
 
 bool F1ExportFile::step(SliceClock &slice, QString *errorText)
 {
-    if (m_done)
-        return true;
+    m_waiting = false;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (m_written) {
+            if (!m_writeError.isEmpty())
+                fail(errorText, m_writeError);
+            return true;
+        }
+        m_waiting = m_allRead || m_queuedBytes >= kMostQueuedBytes;
+    }
+    if (m_waiting)
+        return false;
+
     QSqlQuery q(ProgramDB());
     q.setForwardOnly(true);
     if (!q.prepare(QStringLiteral("SELECT autoID, UDPData FROM UDPReceive WHERE autoID > ? AND autoID <= ? "
@@ -401,7 +496,7 @@ bool F1ExportFile::step(SliceClock &slice, QString *errorText)
     }
     QByteArray out;
     bool sliceOver = false;
-    while (!m_done && !sliceOver) {
+    while (!m_allRead && !sliceOver) {
         q.bindValue(0, m_lastID);
         q.bindValue(1, m_highID);
         q.bindValue(2, kPage);
@@ -422,37 +517,38 @@ bool F1ExportFile::step(SliceClock &slice, QString *errorText)
             out += F1FileLine(m_lastText);
         }
         if (!sliceOver && read < kPage)
-            m_done = true;
+            m_allRead = true;
     }
     q.finish();
-    if (m_file.write(out) != out.size()) {
-        fail(errorText, m_file.errorString());
-        return true;
-    }
-    if (m_done)
+    if (m_allRead)
         m_listing.finish();
-    return m_done;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_queuedBytes += out.size();
+        if (!out.isEmpty())
+            m_queue.push_back(std::move(out));
+        m_noMore = m_allRead;
+    }
+    m_wake.notify_all();
+    return false;
 }
 
 bool F1ExportFile::finish(const QDateTime &now, QString *path, QString *errorText)
 {
-    if (!m_file.isOpen())
-        return fail(errorText, QStringLiteral("the export was not written"));
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (!m_written || !m_writeError.isEmpty())
+            return fail(errorText, m_written ? m_writeError : QStringLiteral("the export was not written"));
+    }
+    m_writer.join();
+    const int fd = std::exchange(m_fd, -1);
+    if (::close(fd) != 0)
+        return fail(errorText, QString::fromLocal8Bit(std::strerror(errno)));
     const QString target = QDir(m_folder).filePath(F1FileName(m_lastText, now));
-    // On the disk before it takes its name, as a saved file is.
-    if (!m_file.flush() || ::fdatasync(m_file.handle()) != 0) {
-        const QString why = m_file.errorString();
-        m_file.close();
-        m_file.remove();
-        return fail(errorText, why);
-    }
-    m_file.close();
     // Replaces a file of the same name, as saving over it did.
-    if (std::rename(QFile::encodeName(m_file.fileName()).constData(), QFile::encodeName(target).constData()) != 0) {
-        const QString why = QString::fromLocal8Bit(std::strerror(errno));
-        m_file.remove();
-        return fail(errorText, why);
-    }
+    if (std::rename(QFile::encodeName(m_tempPath).constData(), QFile::encodeName(target).constData()) != 0)
+        return fail(errorText, QString::fromLocal8Bit(std::strerror(errno)));
+    m_tempPath.clear();
     *path = target;
     return true;
 }

@@ -10,15 +10,18 @@
 
 #include <QDate>
 #include <QDateTime>
-#include <QFile>
 #include <QList>
 #include <QString>
 #include <QStringList>
 #include <QtGlobal>
 
+#include <condition_variable>
+#include <deque>
 #include <limits>
 #include <memory>
+#include <mutex>
 #include <optional>
+#include <thread>
 #include <utility>
 
 #include "console/store/FrameListing.h"
@@ -40,6 +43,7 @@ public:
 private:
     Table m_table;
     qint64 m_highID;
+    int m_commitMs = 0; // the last slice's commit
 };
 
 // The decoding of AnalyseRecords: every listed frame in autoID order, up to highID; the
@@ -62,6 +66,7 @@ private:
     QString m_kind, m_value;
     qint64 m_lastID = std::numeric_limits<qint64>::min();
     qint64 m_done = 0;
+    int m_commitMs = 0;
     DataPosInserter m_insert;
 };
 
@@ -124,6 +129,7 @@ private:
     qint64 m_lastID = std::numeric_limits<qint64>::min();
     bool m_pageIsLast = false;
     bool m_done = false;
+    int m_commitMs = 0;
 
     // The row above, as shown (its repaired date), held back until its marks are known.
     std::optional<DataPosRow> m_pending;
@@ -137,29 +143,49 @@ private:
 // The F1 export of the listed frames: every frame up to highID in autoID order, one line
 // each, into a temporary file in the folder that takes its name when finished, as the
 // whole file used to be written at once: the name from the last frame and the time of the
-// finish, the bytes the grid's comma-separated save gave.
+// finish, the bytes the grid's comma-separated save gave. The lines are built in slices;
+// a thread of the export's own writes them and puts them on the disk, so that a slow disk
+// holds up neither the slices nor the terminals.
 class F1ExportFile
 {
 public:
     F1ExportFile(QString folder, qint64 highID);
+    // Stops and joins the writer; a file not finished is removed.
     ~F1ExportFile();
     F1ExportFile(const F1ExportFile &) = delete;
     F1ExportFile &operator=(const F1ExportFile &) = delete;
 
     bool start(QString *errorText = nullptr);
-    // True once every frame is written (or on a failure, errorText).
+    // True once every frame is written and on the disk (or on a failure, errorText).
     bool step(SliceClock &slice, QString *errorText = nullptr);
+    // True while the slices have nothing to do but wait for the writer.
+    bool waiting() const { return m_waiting; }
     // Names the written file; its path in *path.
     bool finish(const QDateTime &now, QString *path, QString *errorText = nullptr);
     // The frames written, in order.
     const FrameListing &listing() const { return m_listing; }
 
 private:
+    void writeLoop();
+
     QString m_folder;
+    QString m_tempPath;
     qint64 m_highID;
     qint64 m_lastID = std::numeric_limits<qint64>::min();
     QString m_lastText;
     FrameListing m_listing;
-    QFile m_file;
-    bool m_done = false;
+    bool m_allRead = false;
+    bool m_waiting = false;
+
+    // Shared with the writer, under m_mutex.
+    int m_fd = -1;
+    std::thread m_writer;
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::deque<QByteArray> m_queue;
+    qint64 m_queuedBytes = 0;
+    bool m_noMore = false;
+    bool m_abort = false;
+    bool m_written = false;
+    QString m_writeError;
 };

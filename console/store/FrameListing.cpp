@@ -26,7 +26,9 @@ bool FrameListing::start(QString *errorText)
     }
     QSqlQuery q(ProgramDB());
     q.setForwardOnly(true);
-    if (!q.exec(QStringLiteral("SELECT min(autoID), max(autoID) FROM UDPReceive")) || !q.next()) {
+    // Each bound on its own: together in one SELECT they would scan the whole table.
+    if (!q.exec(QStringLiteral("SELECT (SELECT min(autoID) FROM UDPReceive), (SELECT max(autoID) FROM UDPReceive)"))
+        || !q.next()) {
         m_counted = true;
         return fail(errorText, q.lastError().text());
     }

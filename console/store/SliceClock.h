@@ -31,6 +31,15 @@ public:
 
     int units() const { return m_units; }
 
+    // Lengthens the slice to at least ms: work that ends its slice with a commit to the
+    // disk does enough between two commits that they do not eat up its time. A slice cut
+    // by units stays as it is.
+    void stretch(int ms)
+    {
+        if (m_maxUnits == 0)
+            m_budgetNs = qMax(m_budgetNs, qint64(ms) * 1000000);
+    }
+
 private:
     QElapsedTimer m_clock;
     qint64 m_budgetNs;

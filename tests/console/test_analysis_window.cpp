@@ -473,7 +473,7 @@ void TestAnalysisWindow::dateCheckRepairsStoredFrames()
     runAndWait(m_w->cmdCheckRecordNo);
     QVERIFY(ReadDataPosByMAC(kMac, false, &rows));
     QCOMPARE(rows[2].DayTime, QStringLiteral("2012-05-01 10:00:02"));
-    m_w->cmdOutputF1->click();
+    runAndWait(m_w->cmdOutputF1);
     QCOMPARE(m_w->vsPosF1->textMatrix(2, 0).mid(62, 12), QStringLiteral("0C05010A0002"));
 
     // A range that excludes the first record: it is marked but has nothing to take a date from.
@@ -680,7 +680,7 @@ void TestAnalysisWindow::exportF1()
     open();
 
     const QDateTime before = QDateTime::currentDateTime();
-    m_w->cmdOutputF1->click();
+    runAndWait(m_w->cmdOutputF1);
     const QDateTime after = QDateTime::currentDateTime();
 
     const QString expectedLine = QStringLiteral("AUTO") + "1B2C3D" + "F1000000000703FFXF0040" + "0201" + "0000"
@@ -710,14 +710,14 @@ void TestAnalysisWindow::exportF1()
     QCOMPARE(lines[3], QByteArray());
 
     // A second export starts the lines afresh.
-    m_w->cmdOutputF1->click();
+    runAndWait(m_w->cmdOutputF1);
     QCOMPARE(m_w->vsPosF1->rows(), 3);
 }
 
 void TestAnalysisWindow::exportWithoutFrames()
 {
     open();
-    m_w->cmdOutputF1->click();
+    runAndWait(m_w->cmdOutputF1);
     const QFileInfo info(m_w->lastExportPath());
     QVERIFY2(QRegularExpression(QStringLiteral("^F1__\\d{8} \\d{6}\\.txt$")).match(info.fileName()).hasMatch(),
              qPrintable(info.fileName()));
