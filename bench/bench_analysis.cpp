@@ -69,9 +69,13 @@ Options options(const QStringList &args)
 
 QString hexLE(quint64 v, int bytes)
 {
-    QString s;
-    for (int k = 0; k < bytes; ++k)
-        s += QStringLiteral("%1").arg(quint32((v >> (8 * k)) & 0xFF), 2, 16, QLatin1Char('0')).toUpper();
+    static const char digits[] = "0123456789ABCDEF";
+    QString s(2 * bytes, Qt::Uninitialized);
+    for (int k = 0; k < bytes; ++k) {
+        const unsigned b = (v >> (8 * k)) & 0xFF;
+        s[2 * k] = QLatin1Char(digits[b >> 4]);
+        s[2 * k + 1] = QLatin1Char(digits[b & 15]);
+    }
     return s;
 }
 
@@ -256,9 +260,11 @@ public:
         double longestGap = 0;
         QString answer;
     };
-    // Sends a step and runs the terminals until it is over.
+    // Sends a step and runs the terminals until it is over; the terminals run alone for a
+    // moment first, so that the gap measured is the step's and not the bench's own pause.
     Step step(const QString &command)
     {
+        runUntilAnswer(0.5);
         m_console.write((command + QLatin1Char('\n')).toUtf8());
         m_console.waitForBytesWritten(1000);
         const double start = now();
@@ -272,6 +278,20 @@ public:
         while (m_acks == acks && now() - start < s.seconds + 10)
             runUntilAnswer(0.001);
         m_measuring = false;
+        s.longestGap = m_longest;
+        return s;
+    }
+
+    // The terminals alone for secs, measured as a step.
+    Step idle(double secs)
+    {
+        const double start = now();
+        m_measuring = true;
+        m_longest = 0;
+        runUntilAnswer(secs);
+        m_measuring = false;
+        Step s;
+        s.seconds = now() - start;
         s.longestGap = m_longest;
         return s;
     }
@@ -385,10 +405,13 @@ int main(int argc, char **argv)
     if (bench.runUntilAnswer() != QLatin1String("ready"))
         die(QStringLiteral("the console did not start"));
 
-    // Idle: uploading, the analysis window not open yet.
+    // Idle: uploading, the analysis window not open yet. The longest gap then is the floor
+    // the machine gives (scheduling, the uploads' own disk flushes).
     bench.startUploads();
-    bench.runUntilAnswer(2.0);
+    bench.runUntilAnswer(1.0);
+    const Bench::Step quiet = bench.idle(3.0);
     const long long idle = bench.rssKiB();
+    printStep("idle, for comparison", quiet);
 
     const QString mac = macOf(0);
     const Bench::Step open = bench.step(QStringLiteral("open"));
