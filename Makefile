@@ -8,7 +8,7 @@
 BUILD_DIR ?= build
 JOBS ?= $(shell nproc)
 # fonts-wqy-microhei: a font with the Chinese characters of the windows.
-PACKAGES := cmake make g++ pkgconf qt6-base-dev libqt6sql6-sqlite libbenchmark-dev iproute2 \
+PACKAGES := cmake make g++ pkgconf qt6-base-dev libqt6sql6-sqlite libsqlite3-dev libbenchmark-dev iproute2 \
             fonts-wqy-microhei
 # clang and its libFuzzer runtime (libclang_rt.fuzzer*.a is in libclang-rt-14-dev on Debian 12).
 FUZZ_PACKAGES := clang libclang-rt-14-dev

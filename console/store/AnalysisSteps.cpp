@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include "console/store/F1Export.h"
+#include "console/store/SqliteStatement.h"
 
 namespace {
 
@@ -86,21 +87,37 @@ private:
     bool m_open = false;
 };
 
-DataPosRow dataPosOf(const QSqlQuery &q)
+// The columns of DataPos in table order, from column 0 of a statement.
+DataPosRow dataPosOf(const SqliteStatement &q)
 {
     DataPosRow r;
-    r.UDPReceiveID = q.value(0).toLongLong();
-    r.MAC = q.value(1).toString();
-    r.NodeID = q.value(2).toInt();
-    r.CardID = q.value(3).toInt();
-    r.DayTime = q.value(4).toString();
-    r.AccountFen = q.value(5).toLongLong();
-    r.PosPayFen = q.value(6).toLongLong();
-    r.PosNo = q.value(7).toInt();
-    r.PosTimes = q.value(8).toInt();
-    r.RecordNo = q.value(9).toInt();
-    r.Status = q.value(10).toInt();
+    r.UDPReceiveID = q.int64(0);
+    r.MAC = q.text(1);
+    r.NodeID = qint32(q.int64(2));
+    r.CardID = qint32(q.int64(3));
+    r.DayTime = q.text(4);
+    r.AccountFen = q.int64(5);
+    r.PosPayFen = q.int64(6);
+    r.PosNo = qint32(q.int64(7));
+    r.PosTimes = qint32(q.int64(8));
+    r.RecordNo = qint32(q.int64(9));
+    r.Status = qint32(q.int64(10));
     return r;
+}
+
+void bindDataPos(SqliteStatement &q, const DataPosRow &row)
+{
+    q.bind(1, row.UDPReceiveID);
+    q.bind(2, row.MAC);
+    q.bind(3, row.NodeID);
+    q.bind(4, row.CardID);
+    q.bind(5, row.DayTime);
+    q.bind(6, row.AccountFen);
+    q.bind(7, row.PosPayFen);
+    q.bind(8, row.PosNo);
+    q.bind(9, row.PosTimes);
+    q.bind(10, row.RecordNo);
+    q.bind(11, row.Status);
 }
 
 } // namespace
@@ -158,23 +175,20 @@ bool DecodePass::step(SliceClock &slice, QString *errorText)
     SliceTransaction tx(&m_commitMs);
     if (!tx.begin(errorText))
         return true;
-    QSqlQuery q(ProgramDB());
-    q.setForwardOnly(true);
-    if (!q.prepare(QStringLiteral("SELECT autoID, UDPData FROM UDPReceive WHERE autoID > ? AND autoID <= ? "
-                                  "ORDER BY autoID LIMIT ?"))) {
-        fail(errorText, q.lastError().text());
+    SqliteStatement q("SELECT autoID, UDPData FROM UDPReceive WHERE autoID > ? AND autoID <= ? ORDER BY autoID LIMIT ?");
+    SqliteStatement insert("INSERT INTO DataPos (UDPReceiveID, MAC, NodeID, CardID, DayTime, Account, PosPay, "
+                           "PosNo, PosTimes, RecordNo, Status) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+    if (!q.ok() || !insert.ok()) {
+        fail(errorText, q.ok() ? insert.error() : q.error());
         return true;
     }
     bool done = false, sliceOver = false;
     StoredFrameDecode decoded;
     while (!done && !sliceOver) {
-        q.bindValue(0, m_lastID);
-        q.bindValue(1, m_highID);
-        q.bindValue(2, kPage);
-        if (!q.exec()) {
-            fail(errorText, q.lastError().text());
-            return true;
-        }
+        q.reset();
+        q.bind(1, m_lastID);
+        q.bind(2, m_highID);
+        q.bind(3, kPage);
         int read = 0;
         while (q.next()) {
             ++read;
@@ -182,18 +196,27 @@ bool DecodePass::step(SliceClock &slice, QString *errorText)
                 sliceOver = true;
                 break;
             }
-            const qint64 id = q.value(0).toLongLong();
-            DecodeStoredFrame(q.value(1).toString(), decoded);
+            const qint64 id = q.int64(0);
+            DecodeStoredFrame(q.text(1), decoded);
             if (const auto row = DataPosRowFromDecode(id, decoded);
-                row && PassesAnalyseFilter(m_kind, m_value, *row))
-                m_insert.insert(*row); // refused when the frame has its record already: skipped
+                row && PassesAnalyseFilter(m_kind, m_value, *row)) {
+                insert.reset();
+                bindDataPos(insert, *row);
+                // Refused when the frame has its record already: skipped, as is any other
+                // row the table refuses.
+                insert.run();
+            }
             m_lastID = id;
             ++m_done;
+        }
+        if (!q.error().isEmpty()) {
+            fail(errorText, q.error());
+            return true;
         }
         if (!sliceOver && read < kPage)
             done = true;
     }
-    q.finish();
+    q.reset();
     if (!tx.commit(errorText))
         return true;
     return done;
@@ -235,37 +258,36 @@ bool ListBuild::readPage(QList<DataPosRow> *rows, QString *errorText)
 {
     const char *filter = "";
     if (m_rows == Rows::OfMacByRecordNo || m_rows == Rows::OfMacByFrame)
-        filter = "MAC = :f AND ";
+        filter = "MAC = ?1 AND ";
     else if (m_rows == Rows::OfCardByPosNo)
-        filter = "CardID = :f AND ";
+        filter = "CardID = ?1 AND ";
     const char *order = orderColumn();
     QString where, orderBy;
     if (!order || m_nullPhase) {
-        where = order ? QStringLiteral("%1 IS NULL AND UDPReceiveID > :id").arg(QLatin1String(order))
-                      : QStringLiteral("UDPReceiveID > :id");
+        where = order ? QStringLiteral("%1 IS NULL AND UDPReceiveID > ?3").arg(QLatin1String(order))
+                      : QStringLiteral("UDPReceiveID > ?3");
         orderBy = QStringLiteral("UDPReceiveID");
     } else {
-        where = QStringLiteral("(%1, UDPReceiveID) > (:o, :id)").arg(QLatin1String(order));
+        where = QStringLiteral("(%1, UDPReceiveID) > (?2, ?3)").arg(QLatin1String(order));
         orderBy = QStringLiteral("%1, UDPReceiveID").arg(QLatin1String(order));
     }
-    QSqlQuery q(ProgramDB());
-    q.setForwardOnly(true);
-    q.prepare(QStringLiteral("SELECT UDPReceiveID, MAC, NodeID, CardID, DayTime, Account, PosPay, PosNo, "
-                             "PosTimes, RecordNo, Status FROM DataPos WHERE %1%2 ORDER BY %3 LIMIT :n")
-                  .arg(QLatin1String(filter), where, orderBy));
+    SqliteStatement q(QStringLiteral("SELECT UDPReceiveID, MAC, NodeID, CardID, DayTime, Account, PosPay, PosNo, "
+                                     "PosTimes, RecordNo, Status FROM DataPos WHERE %1%2 ORDER BY %3 LIMIT ?4")
+                          .arg(QLatin1String(filter), where, orderBy));
+    if (!q.ok())
+        return fail(errorText, q.error());
     if (m_rows == Rows::OfMacByRecordNo || m_rows == Rows::OfMacByFrame)
-        q.bindValue(QStringLiteral(":f"), m_mac);
+        q.bind(1, m_mac);
     else if (m_rows == Rows::OfCardByPosNo)
-        q.bindValue(QStringLiteral(":f"), *m_card);
-    if (order && !m_nullPhase)
-        q.bindValue(QStringLiteral(":o"), m_lastOrder);
-    q.bindValue(QStringLiteral(":id"), m_lastID);
-    q.bindValue(QStringLiteral(":n"), kPage);
-    if (!q.exec())
-        return fail(errorText, q.lastError().text());
+        q.bind(1, qint64(*m_card));
+    q.bind(2, m_lastOrder);
+    q.bind(3, m_lastID);
+    q.bind(4, kPage);
     rows->clear();
     while (q.next())
         rows->append(dataPosOf(q));
+    if (!q.error().isEmpty())
+        return fail(errorText, q.error());
     m_pageIsLast = rows->size() < kPage;
     return true;
 }
@@ -289,16 +311,16 @@ void ListBuild::pageUsedUp()
     }
 }
 
-bool ListBuild::flushPending(QString *errorText)
+bool ListBuild::flushPending(RecordList::Appender &out, QString *errorText)
 {
     if (!m_pending)
         return true;
-    const bool ok = m_list->append(RecordList::cellsOf(*m_pending), m_pendingMarks, errorText);
+    const bool ok = out.append(*m_pending, m_pendingMarks, errorText);
     m_pendingMarks = 0;
     return ok;
 }
 
-bool ListBuild::take(const DataPosRow &incoming, QString *errorText)
+bool ListBuild::take(const DataPosRow &incoming, RecordList::Appender &out, QString *errorText)
 {
     DataPosRow row = incoming;
     quint32 marks = 0;
@@ -347,7 +369,7 @@ bool ListBuild::take(const DataPosRow &incoming, QString *errorText)
         break;
     }
     }
-    if (!flushPending(errorText))
+    if (!flushPending(out, errorText))
         return false;
     m_pending = row;
     m_pendingMarks = marks;
@@ -362,6 +384,7 @@ bool ListBuild::step(SliceClock &slice, QString *errorText)
     SliceTransaction tx(&m_commitMs);
     if (!tx.begin(errorText))
         return true;
+    RecordList::Appender out(*m_list);
     QList<DataPosRow> page;
     qsizetype next = 0;
     bool sliceOver = false;
@@ -374,14 +397,14 @@ bool ListBuild::step(SliceClock &slice, QString *errorText)
                 sliceOver = true;
                 break;
             }
-            if (!take(page.at(next), errorText))
+            if (!take(page.at(next), out, errorText))
                 return true;
             passed(page.at(next));
         }
         if (!sliceOver)
             pageUsedUp();
     }
-    if (m_done && !flushPending(errorText))
+    if (m_done && !flushPending(out, errorText))
         return true;
     if (!tx.commit(errorText))
         return true;
@@ -487,23 +510,18 @@ bool F1ExportFile::step(SliceClock &slice, QString *errorText)
     if (m_waiting)
         return false;
 
-    QSqlQuery q(ProgramDB());
-    q.setForwardOnly(true);
-    if (!q.prepare(QStringLiteral("SELECT autoID, UDPData FROM UDPReceive WHERE autoID > ? AND autoID <= ? "
-                                  "ORDER BY autoID LIMIT ?"))) {
-        fail(errorText, q.lastError().text());
+    SqliteStatement q("SELECT autoID, UDPData FROM UDPReceive WHERE autoID > ? AND autoID <= ? ORDER BY autoID LIMIT ?");
+    if (!q.ok()) {
+        fail(errorText, q.error());
         return true;
     }
     QByteArray out;
     bool sliceOver = false;
     while (!m_allRead && !sliceOver) {
-        q.bindValue(0, m_lastID);
-        q.bindValue(1, m_highID);
-        q.bindValue(2, kPage);
-        if (!q.exec()) {
-            fail(errorText, q.lastError().text());
-            return true;
-        }
+        q.reset();
+        q.bind(1, m_lastID);
+        q.bind(2, m_highID);
+        q.bind(3, kPage);
         int read = 0;
         while (q.next()) {
             ++read;
@@ -511,15 +529,19 @@ bool F1ExportFile::step(SliceClock &slice, QString *errorText)
                 sliceOver = true;
                 break;
             }
-            m_lastID = q.value(0).toLongLong();
-            m_lastText = q.value(1).toString();
+            m_lastID = q.int64(0);
+            m_lastText = q.text(1);
             m_listing.add(m_lastID);
             out += F1FileLine(m_lastText);
+        }
+        if (!q.error().isEmpty()) {
+            fail(errorText, q.error());
+            return true;
         }
         if (!sliceOver && read < kPage)
             m_allRead = true;
     }
-    q.finish();
+    q.reset();
     if (m_allRead)
         m_listing.finish();
     {

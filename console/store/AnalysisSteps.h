@@ -67,7 +67,6 @@ private:
     qint64 m_lastID = std::numeric_limits<qint64>::min();
     qint64 m_done = 0;
     int m_commitMs = 0;
-    DataPosInserter m_insert;
 };
 
 // The date check's range of days allowed, and whether it repairs the dates outside.
@@ -113,8 +112,8 @@ private:
     // The key moves past a row once it is taken; a page used up may end a phase.
     void passed(const DataPosRow &row);
     void pageUsedUp();
-    bool take(const DataPosRow &row, QString *errorText);
-    bool flushPending(QString *errorText);
+    bool take(const DataPosRow &row, RecordList::Appender &out, QString *errorText);
+    bool flushPending(RecordList::Appender &out, QString *errorText);
 
     Rows m_rows;
     Check m_check;

@@ -1,5 +1,7 @@
 #include "console/store/RecordList.h"
 
+#include "console/store/SqliteStatement.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -64,7 +66,7 @@ std::shared_ptr<RecordList> RecordList::create(QString *errorText)
     const QString schema = QStringLiteral("list_%1").arg(n);
     QStringList cols;
     for (int i = 1; i <= DataPosColumnCount; ++i)
-        cols << QStringLiteral("c%1 TEXT").arg(i);
+        cols << QStringLiteral("c%1").arg(i); // no affinity: numbers stay numbers, texts texts
     for (const QString &sql : {QStringLiteral("PRAGMA %1.journal_mode = OFF").arg(schema),
                                QStringLiteral("PRAGMA %1.synchronous = OFF").arg(schema),
                                QStringLiteral("CREATE TABLE %1 (pos INTEGER PRIMARY KEY, %2, marks INTEGER)")
@@ -79,7 +81,6 @@ std::shared_ptr<RecordList> RecordList::create(QString *errorText)
 
 RecordList::~RecordList()
 {
-    m_insert.reset();
     if (m_attached && ProgramDB().isOpen()) {
         QSqlQuery q(ProgramDB());
         q.exec(QStringLiteral("DETACH DATABASE list_%1").arg(m_number));
@@ -87,29 +88,39 @@ RecordList::~RecordList()
     QFile::remove(m_path);
 }
 
-bool RecordList::append(const QStringList &cells, quint32 marks, QString *errorText)
+RecordList::Appender::Appender(RecordList &list) : m_list(list) {}
+
+RecordList::Appender::~Appender() = default;
+
+bool RecordList::Appender::append(const DataPosRow &row, quint32 marks, QString *errorText)
 {
     if (!m_insert) {
-        m_insert = std::make_unique<QSqlQuery>(ProgramDB());
         QStringList holes(DataPosColumnCount + 2, QStringLiteral("?"));
-        if (!m_insert->prepare(QStringLiteral("INSERT INTO %1 (pos, %2, marks) VALUES (%3)")
-                                   .arg(table(), columnList(), holes.join(QStringLiteral(", "))))) {
-            const QString why = m_insert->lastError().text();
-            m_insert.reset();
-            return fail(errorText, why);
-        }
+        m_insert = std::make_unique<SqliteStatement>(QStringLiteral("INSERT INTO %1 (pos, %2, marks) VALUES (%3)")
+                                                         .arg(m_list.table(), columnList(),
+                                                              holes.join(QStringLiteral(", "))));
     }
-    QSqlQuery &q = *m_insert;
-    q.bindValue(0, m_rows);
-    for (int i = 0; i < DataPosColumnCount; ++i)
-        q.bindValue(i + 1, cells.value(i));
-    q.bindValue(DataPosColumnCount + 1, qint64(marks));
-    if (!q.exec()) {
-        const QString why = q.lastError().text();
-        m_insert.reset();
-        return fail(errorText, why);
-    }
-    ++m_rows;
+    SqliteStatement &q = *m_insert;
+    if (!q.ok())
+        return fail(errorText, q.error());
+    // The values as DataPos holds them; read() writes them as the grid shows them.
+    q.reset();
+    q.bind(1, m_list.m_rows);
+    q.bind(2, row.UDPReceiveID);
+    q.bind(3, row.MAC);
+    q.bind(4, row.NodeID);
+    q.bind(5, row.CardID);
+    q.bind(6, row.DayTime);
+    q.bind(7, row.AccountFen);
+    q.bind(8, row.PosPayFen);
+    q.bind(9, row.PosNo);
+    q.bind(10, row.PosTimes);
+    q.bind(11, row.RecordNo);
+    q.bind(12, row.Status);
+    q.bind(13, qint64(marks));
+    if (!q.run())
+        return fail(errorText, q.error());
+    ++m_list.m_rows;
     return true;
 }
 
@@ -128,8 +139,12 @@ bool RecordList::read(qint64 first, int count, QList<Row> *rows, QString *errorT
         return fail(errorText, q.lastError().text());
     while (q.next()) {
         Row r;
-        for (int i = 0; i < DataPosColumnCount; ++i)
-            r.cells << q.value(i).toString();
+        for (int i = 0; i < DataPosColumnCount; ++i) {
+            const QVariant v = q.value(i);
+            // Amounts are whole fen, shown in yuan; a cell replaced by a text shows the text.
+            const bool amount = i + 1 == ColAccount || i + 1 == ColPosPay;
+            r.cells << (amount && v.typeId() == QMetaType::LongLong ? FenToYuanText(v.toLongLong()) : v.toString());
+        }
         r.marks = quint32(q.value(DataPosColumnCount).toLongLong());
         rows->append(r);
     }
@@ -174,9 +189,3 @@ std::optional<MarkColour> RecordList::markAt(quint32 marks, int column)
     }
 }
 
-QStringList RecordList::cellsOf(const DataPosRow &p)
-{
-    return {QString::number(p.UDPReceiveID), p.MAC, QString::number(p.NodeID), QString::number(p.CardID),
-            p.DayTime, FenToYuanText(p.AccountFen), FenToYuanText(p.PosPayFen), QString::number(p.PosNo),
-            QString::number(p.PosTimes), QString::number(p.RecordNo), QString::number(p.Status)};
-}

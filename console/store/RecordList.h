@@ -1,13 +1,14 @@
 #pragma once
 
-// A list of decoded records as the analysis window shows one: the texts of the DataPos
+// A list of decoded records as the analysis window shows one: the values of the DataPos
 // columns and the marks of the checks, row by row. It lives in a database file of its own
 // in the temporary folder, attached to the program-wide connection, so that a list of
 // millions of records costs the program no memory, keeps what it showed when DataPos
 // changes, and is dropped at once (detached and removed) when no grid shows it any more.
 //
 // Filled by appending, inside the caller's transactions or outside them; read a page at a
-// time. The file takes no disk flushes: it is rebuilt from DataPos whenever it is needed.
+// time, as the grid's texts (numbers in decimal, amounts in yuan). The file takes no disk
+// flushes: it is rebuilt from DataPos whenever it is needed.
 
 #include <QList>
 #include <QString>
@@ -19,7 +20,7 @@
 
 #include "console/store/RecordAnalysis.h"
 
-class QSqlQuery;
+class SqliteStatement;
 
 class RecordList
 {
@@ -31,8 +32,18 @@ public:
     RecordList(const RecordList &) = delete;
     RecordList &operator=(const RecordList &) = delete;
 
-    // cells: DataPosColumnCount texts, column 1 first.
-    bool append(const QStringList &cells, quint32 marks, QString *errorText = nullptr);
+    // Appends rows, within one slice of work.
+    class Appender
+    {
+    public:
+        explicit Appender(RecordList &list);
+        ~Appender();
+        bool append(const DataPosRow &row, quint32 marks, QString *errorText = nullptr);
+
+    private:
+        RecordList &m_list;
+        std::unique_ptr<SqliteStatement> m_insert;
+    };
     qint64 rows() const { return m_rows; }
 
     struct Row
@@ -42,15 +53,12 @@ public:
     };
     // Rows first .. first + count - 1 (0-based).
     bool read(qint64 first, int count, QList<Row> *rows, QString *errorText = nullptr) const;
-    // Replaces the text of one cell (column 1-based).
+    // Replaces one cell by a text (column 1-based).
     bool setCell(qint64 row, int column, const QString &text, QString *errorText = nullptr);
 
     // Marks: two bits per column, the colour a check gives the cell.
     static quint32 withMark(quint32 marks, int column, MarkColour colour);
     static std::optional<MarkColour> markAt(quint32 marks, int column);
-
-    // The grid texts of a DataPos row: numbers in decimal, amounts in yuan.
-    static QStringList cellsOf(const DataPosRow &row);
 
 private:
     RecordList(int number, QString path);
@@ -60,5 +68,4 @@ private:
     QString m_path;
     bool m_attached = false;
     qint64 m_rows = 0;
-    std::unique_ptr<QSqlQuery> m_insert;
 };

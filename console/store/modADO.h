@@ -20,10 +20,6 @@
 #include <QStringList>
 #include <QtGlobal>
 
-#include <memory>
-
-class QSqlQuery;
-
 inline constexpr char kDBFileName[] = "Pellix.db";
 inline constexpr char kDBConnectionName[] = "modADO";
 
@@ -80,20 +76,6 @@ struct DataPosRow
 // Refused for a frame id that is not stored or already has its decoded row.
 bool InsertDataPos(const DataPosRow &row, QString *errorText = nullptr);
 
-// The same insert prepared once, for many rows within the caller's transaction. Lives no
-// longer than the connection it was first used on.
-class DataPosInserter
-{
-public:
-    DataPosInserter();
-    ~DataPosInserter();
-    DataPosInserter(const DataPosInserter &) = delete;
-    DataPosInserter &operator=(const DataPosInserter &) = delete;
-    bool insert(const DataPosRow &row, QString *errorText = nullptr);
-
-private:
-    std::unique_ptr<QSqlQuery> m_q;
-};
 
 // "delete from DataPos", then "delete from DataAccess".
 bool DeleteDecodedRecords(QString *errorText = nullptr);

@@ -402,42 +402,26 @@ bool UpdateUDPData(qint64 autoID, const QString &frameText, QString *errorText)
     return true;
 }
 
-DataPosInserter::DataPosInserter() = default;
-
-DataPosInserter::~DataPosInserter() = default;
-
-bool DataPosInserter::insert(const DataPosRow &row, QString *errorText)
+bool InsertDataPos(const DataPosRow &row, QString *errorText)
 {
     if (!connected(errorText))
         return false;
-    if (!m_q) {
-        m_q = std::make_unique<QSqlQuery>(ProgramDB());
-        if (!m_q->prepare(QStringLiteral(
-                "INSERT INTO DataPos (UDPReceiveID, MAC, NodeID, CardID, DayTime, Account, PosPay, "
-                "PosNo, PosTimes, RecordNo, Status) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"))) {
-            fail(errorText, m_q->lastError().text());
-            m_q.reset();
-            return false;
-        }
-    }
-    QSqlQuery &q = *m_q;
-    q.bindValue(0, row.UDPReceiveID);
-    q.bindValue(1, row.MAC);
-    q.bindValue(2, row.NodeID);
-    q.bindValue(3, row.CardID);
-    q.bindValue(4, row.DayTime);
-    q.bindValue(5, row.AccountFen);
-    q.bindValue(6, row.PosPayFen);
-    q.bindValue(7, row.PosNo);
-    q.bindValue(8, row.PosTimes);
-    q.bindValue(9, row.RecordNo);
-    q.bindValue(10, row.Status);
+    QSqlQuery q(ProgramDB());
+    q.prepare(QStringLiteral(
+        "INSERT INTO DataPos (UDPReceiveID, MAC, NodeID, CardID, DayTime, Account, PosPay, "
+        "PosNo, PosTimes, RecordNo, Status) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
+    q.addBindValue(row.UDPReceiveID);
+    q.addBindValue(row.MAC);
+    q.addBindValue(row.NodeID);
+    q.addBindValue(row.CardID);
+    q.addBindValue(row.DayTime);
+    q.addBindValue(row.AccountFen);
+    q.addBindValue(row.PosPayFen);
+    q.addBindValue(row.PosNo);
+    q.addBindValue(row.PosTimes);
+    q.addBindValue(row.RecordNo);
+    q.addBindValue(row.Status);
     return run(q, errorText);
-}
-
-bool InsertDataPos(const DataPosRow &row, QString *errorText)
-{
-    return DataPosInserter().insert(row, errorText);
 }
 
 bool DeleteDecodedRecords(QString *errorText)

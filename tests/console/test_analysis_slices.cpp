@@ -76,6 +76,7 @@ void TestAnalysisSlices::stopEndsACheckWithinOneSlice()
     frmDataAnalyse w{psettings::Settings(dir.path())};
     w.show();
     w.OnFormActivate();
+    QTRY_VERIFY(!w.counting());
     QCOMPARE(w.vsData->rows(), 401);
     // Slices of 50 frames, each showing the frame it reached.
     w.setPacing({1000, 50, 0});

@@ -358,6 +358,7 @@ void TestAnalysisWindow::recordClickSelectsItsFrame()
         ids << store(posFrame(posAt(i)));
     open();
     m_w->OnCommand1Click(); // nothing analysed yet: vsPos stays empty
+    QTRY_VERIFY(!m_w->analysing());
     QCOMPARE(m_w->vsPos->rows(), 1);
     doubleClickCell(m_w->vsData, 1, 1);
     runAndWait(m_w->cmdCheckRecordNo);
@@ -446,13 +447,13 @@ void TestAnalysisWindow::dateCheckRepairsStoredFrames()
     runAndWait(m_w->cmdCheckRecordNo);
 
     // Without repair: marked and counted, nothing written.
-    m_w->cmdCheckDayTime->click();
+    runAndWait(m_w->cmdCheckDayTime);
     QCOMPARE(marked(m_w->vsPos, ColDayTime, kYellow), (QList<int>{2, 3}));
     QCOMPARE(m_w->labErr3->text(), QStringLiteral("可疑记录: 2"));
     QCOMPARE(storedText(ids[1]), frames[1]);
 
     m_w->chkAutoFIX->setChecked(true);
-    m_w->cmdCheckDayTime->click();
+    runAndWait(m_w->cmdCheckDayTime);
     QCOMPARE(column(m_w->vsPos, ColDayTime),
              (QStringList{"2012-05-01 10:00:00", "2012-05-01 10:00:01", "2012-05-01 10:00:02",
                           "2012-12-31 23:59:59"}));
@@ -478,7 +479,7 @@ void TestAnalysisWindow::dateCheckRepairsStoredFrames()
 
     // A range that excludes the first record: it is marked but has nothing to take a date from.
     m_w->DTPicker1[0]->setDate(QDate(2012, 6, 1));
-    m_w->cmdCheckDayTime->click();
+    runAndWait(m_w->cmdCheckDayTime);
     QCOMPARE(marked(m_w->vsPos, ColDayTime, kYellow), (QList<int>{1, 2, 3}));
     QCOMPARE(m_w->labErr3->text(), QStringLiteral("可疑记录: 3"));
     QCOMPARE(storedText(ids[0]), frames[0]);
@@ -544,6 +545,7 @@ void TestAnalysisWindow::historyKeptOrEmptied()
     runAndWait(m_w->cmdCheckRecordNo);
     QCOMPARE(count("DataPos"), 2);
     m_w->OnCommand1Click();
+    QTRY_VERIFY(!m_w->analysing());
     QCOMPARE(column(m_w->vsPos, ColRecordNo), (QStringList{"1", "2"}));
 }
 
@@ -627,7 +629,7 @@ void TestAnalysisWindow::loadLastAnalysed()
     m_w->txtMAC->setText(kMac);
     runAndWait(m_w->cmdCheckRecordNo);
     m_w->vsPos->clearRows();
-    m_w->Command1->click();
+    runAndWait(m_w->Command1);
     QCOMPARE(column(m_w->vsPos, ColRecordNo), (QStringList{"3", "7", "9"}));
     QCOMPARE(rowTexts(m_w->vsPos, 0), (QStringList{"UDPReceiveID", "MAC", "NodeID", "CardID", "DayTime", "Account",
                                                     "PosPay", "PosNo", "PosTimes", "RecordNo", "Status"}));
