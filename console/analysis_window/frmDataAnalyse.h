@@ -100,7 +100,7 @@ public:
     {
         int sliceMs = 6;
         int maxUnits = 0;
-        int progressMs = 40;
+        int progressMs = 100;
     };
     void setPacing(const Pacing &pacing) { m_pacing = pacing; }
 

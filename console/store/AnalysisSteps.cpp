@@ -32,15 +32,17 @@ constexpr int kPage = 256;
 // Rows deleted by one statement.
 constexpr int kDeleteChunk = 128;
 
-// A commit flushes to the disk (acknowledged uploads are in the same file): a slice that
-// commits works about three times as long as its last commit took, up to this, so that
-// commits take at most a quarter of the time and the slice stays well short of holding
-// up the terminals.
+// A commit writes every page the slice changed, twice (the rollback journal, then the
+// file), and flushes both to the disk (acknowledged uploads are in the same file). A slice
+// that writes works at least kLeastWorkMs, and about three times as long as its last
+// commit took, up to kMostWorkMs: commits then take a small part of the time, and the
+// slice stays well short of holding up the terminals.
+constexpr int kLeastWorkMs = 15;
 constexpr int kMostWorkMs = 40;
 
 void stretchForCommit(SliceClock &slice, int lastCommitMs)
 {
-    slice.stretch(qMin(kMostWorkMs, 3 * lastCommitMs));
+    slice.stretch(qBound(kLeastWorkMs, 3 * lastCommitMs, kMostWorkMs));
 }
 
 // One transaction around a slice's writes, committed (or, failing that, rolled back)
@@ -169,6 +171,27 @@ bool ChunkedDelete::step(SliceClock &slice, QString *errorText)
 
 // ---- DecodePass --------------------------------------------------------------------------
 
+DecodePass::DecodePass(qint64 highID, QString kind, QString value)
+    : m_highID(highID), m_kind(std::move(kind)), m_value(std::move(value))
+{
+    // DataPos and its indexes take rows all over their pages: a page cache that holds a
+    // slice's worth of them spares reading pages again and writing them out before the
+    // commit. Its size, kibibytes, while the pass lives.
+    QSqlQuery q(ProgramDB());
+    if (q.exec(QStringLiteral("PRAGMA cache_size")) && q.next()) {
+        m_cacheSize = q.value(0).toLongLong();
+        q.exec(QStringLiteral("PRAGMA cache_size = -32768"));
+    }
+}
+
+DecodePass::~DecodePass()
+{
+    if (m_cacheSize && ProgramDB().isOpen()) {
+        QSqlQuery q(ProgramDB());
+        q.exec(QStringLiteral("PRAGMA cache_size = %1").arg(*m_cacheSize));
+    }
+}
+
 bool DecodePass::step(SliceClock &slice, QString *errorText)
 {
     stretchForCommit(slice, m_commitMs);
@@ -254,26 +277,33 @@ const char *ListBuild::orderColumn() const
     return nullptr;
 }
 
-bool ListBuild::readPage(QList<DataPosRow> *rows, QString *errorText)
+bool ListBuild::readPage(QList<std::pair<DataPosRow, bool>> *rows, QString *errorText)
 {
-    const char *filter = "";
-    if (m_rows == Rows::OfMacByRecordNo || m_rows == Rows::OfMacByFrame)
-        filter = "MAC = ?1 AND ";
-    else if (m_rows == Rows::OfCardByPosNo)
-        filter = "CardID = ?1 AND ";
+    // The ordered lists walk the index of their ordering column (it ends in the key) and
+    // tell the rows of their terminal or card apart, so that a page is never more than
+    // kPage index entries however the rows lie; the date check's list is one terminal's
+    // by frame, straight from the index on MAC.
     const char *order = orderColumn();
+    const char *keep = "1";
+    if (m_rows == Rows::OfMacByRecordNo)
+        keep = "MAC = ?1";
+    else if (m_rows == Rows::OfCardByPosNo)
+        keep = "CardID = ?1";
     QString where, orderBy;
-    if (!order || m_nullPhase) {
-        where = order ? QStringLiteral("%1 IS NULL AND UDPReceiveID > ?3").arg(QLatin1String(order))
-                      : QStringLiteral("UDPReceiveID > ?3");
+    if (!order) {
+        where = QStringLiteral("MAC = ?1 AND UDPReceiveID > ?3");
+        orderBy = QStringLiteral("UDPReceiveID");
+    } else if (m_nullPhase) {
+        where = QStringLiteral("%1 IS NULL AND UDPReceiveID > ?3").arg(QLatin1String(order));
         orderBy = QStringLiteral("UDPReceiveID");
     } else {
         where = QStringLiteral("(%1, UDPReceiveID) > (?2, ?3)").arg(QLatin1String(order));
         orderBy = QStringLiteral("%1, UDPReceiveID").arg(QLatin1String(order));
     }
     SqliteStatement q(QStringLiteral("SELECT UDPReceiveID, MAC, NodeID, CardID, DayTime, Account, PosPay, PosNo, "
-                                     "PosTimes, RecordNo, Status FROM DataPos WHERE %1%2 ORDER BY %3 LIMIT ?4")
-                          .arg(QLatin1String(filter), where, orderBy));
+                                     "PosTimes, RecordNo, Status, coalesce(%1, 0) FROM DataPos WHERE %2 "
+                                     "ORDER BY %3 LIMIT ?4")
+                          .arg(QLatin1String(keep), where, orderBy));
     if (!q.ok())
         return fail(errorText, q.error());
     if (m_rows == Rows::OfMacByRecordNo || m_rows == Rows::OfMacByFrame)
@@ -285,7 +315,7 @@ bool ListBuild::readPage(QList<DataPosRow> *rows, QString *errorText)
     q.bind(4, kPage);
     rows->clear();
     while (q.next())
-        rows->append(dataPosOf(q));
+        rows->append({dataPosOf(q), q.int64(11) != 0});
     if (!q.error().isEmpty())
         return fail(errorText, q.error());
     m_pageIsLast = rows->size() < kPage;
@@ -385,7 +415,7 @@ bool ListBuild::step(SliceClock &slice, QString *errorText)
     if (!tx.begin(errorText))
         return true;
     RecordList::Appender out(*m_list);
-    QList<DataPosRow> page;
+    QList<std::pair<DataPosRow, bool>> page;
     qsizetype next = 0;
     bool sliceOver = false;
     while (!m_done && !sliceOver) {
@@ -397,9 +427,10 @@ bool ListBuild::step(SliceClock &slice, QString *errorText)
                 sliceOver = true;
                 break;
             }
-            if (!take(page.at(next), out, errorText))
+            const auto &[row, listed] = page.at(next);
+            if (listed && !take(row, out, errorText))
                 return true;
-            passed(page.at(next));
+            passed(row);
         }
         if (!sliceOver)
             pageUsedUp();

@@ -52,10 +52,11 @@ private:
 class DecodePass
 {
 public:
-    DecodePass(qint64 highID, QString kind, QString value)
-        : m_highID(highID), m_kind(std::move(kind)), m_value(std::move(value))
-    {
-    }
+    DecodePass(qint64 highID, QString kind, QString value);
+    // Gives the connection back its page cache.
+    ~DecodePass();
+    DecodePass(const DecodePass &) = delete;
+    DecodePass &operator=(const DecodePass &) = delete;
     // True after the last listed frame (or on a failure to read, errorText).
     bool step(SliceClock &slice, QString *errorText = nullptr);
     // Listed frames analysed so far: the last one is row framesDone() of the listing.
@@ -67,6 +68,7 @@ private:
     qint64 m_lastID = std::numeric_limits<qint64>::min();
     qint64 m_done = 0;
     int m_commitMs = 0;
+    std::optional<qint64> m_cacheSize; // the connection's page cache before the pass
 };
 
 // The date check's range of days allowed, and whether it repairs the dates outside.
@@ -108,7 +110,8 @@ public:
 
 private:
     const char *orderColumn() const;
-    bool readPage(QList<DataPosRow> *rows, QString *errorText);
+    // A page of rows in the list's order, each with whether the list takes it.
+    bool readPage(QList<std::pair<DataPosRow, bool>> *rows, QString *errorText);
     // The key moves past a row once it is taken; a page used up may end a phase.
     void passed(const DataPosRow &row);
     void pageUsedUp();

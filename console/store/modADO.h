@@ -94,6 +94,10 @@ QString DBDateTimeText(const QDateTime &dateTime);
 // time(), not as an instant.
 QDateTime DBDateTimeFromText(const QString &text);
 
+// "yyyy-MM-dd hh:mm:ss" with ASCII digits, read as a real date and time of day; false for
+// anything else.
+bool ReadDateTimeText(QStringView text, QDate *date, QTime *time);
+
 // Fen as yuan in plain decimal, leading zero, no trailing zeros:
 // 1250 -> "12.5", 1200 -> "12", 5 -> "0.05", -50 -> "-0.5".
 QString FenToYuanText(qint64 fen);
