@@ -37,7 +37,7 @@ constexpr int kDeleteChunk = 128;
 // that writes works at least kLeastWorkMs, and about three times as long as its last
 // commit took, up to kMostWorkMs: commits then take a small part of the time, and the
 // slice stays well short of holding up the terminals.
-constexpr int kLeastWorkMs = 15;
+constexpr int kLeastWorkMs = 20;
 constexpr int kMostWorkMs = 40;
 
 void stretchForCommit(SliceClock &slice, int lastCommitMs)
