@@ -516,6 +516,14 @@ void F1ExportFile::writeLoop()
             }
             done += n;
         }
+        // Each chunk goes to the disk before the next is written: a backlog of the file's
+        // data would be flushed with (and hold up) the record database's next commit, the
+        // one that lets the terminals be acknowledged.
+        if (why.isEmpty()) {
+            ::sync_file_range(fd, m_fileBytes, done,
+                              SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER);
+            m_fileBytes += done;
+        }
         lock.lock();
         m_queuedBytes -= chunk.size();
         if (!why.isEmpty()) {

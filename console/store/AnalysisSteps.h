@@ -179,6 +179,8 @@ private:
     bool m_allRead = false;
     bool m_waiting = false;
 
+    // The writer's own.
+    qint64 m_fileBytes = 0;
     // Shared with the writer, under m_mutex.
     int m_fd = -1;
     std::thread m_writer;
