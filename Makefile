@@ -8,9 +8,10 @@
 BUILD_DIR ?= build
 JOBS ?= $(shell nproc)
 # fonts-wqy-microhei: a font with the Chinese characters of the windows;
-# qt6-translations-l10n: Qt's own texts (standard buttons, dialogs) in Chinese.
-PACKAGES := cmake make g++ pkgconf qt6-base-dev libqt6sql6-sqlite libbenchmark-dev iproute2 \
-            fonts-wqy-microhei qt6-translations-l10n
+# qt6-translations-l10n: Qt's own texts (standard buttons, dialogs) in Chinese;
+# libsqlite3-dev: the analysis window's loops over every stored row speak to SQLite directly.
+PACKAGES := cmake make g++ pkgconf qt6-base-dev libqt6sql6-sqlite libsqlite3-dev libbenchmark-dev \
+            iproute2 fonts-wqy-microhei qt6-translations-l10n
 # clang and its libFuzzer runtime (libclang_rt.fuzzer*.a is in libclang-rt-14-dev on Debian 12).
 FUZZ_PACKAGES := clang libclang-rt-14-dev
 FUZZ_DIR ?= build-fuzz

@@ -16,69 +16,31 @@
 #include <QFile>
 #include <QProcess>
 #include <QScopeGuard>
-#include <QSet>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
-#include <QThread>
 
 #include <algorithm>
 #include <cstdio>
-#include <cstdlib>
 #include <vector>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <signal.h>
 #include <sys/epoll.h>
-#include <sys/resource.h>
-#include <sys/socket.h>
-#include <sys/vfs.h>
-#include <unistd.h>
 
+#include "bench/BenchConsole.h"
 #include "console/store/modADO.h"
 
 namespace {
 
-constexpr char kTerminalIp[] = "127.0.0.2";
-constexpr char kPcIp[] = "127.0.0.1";
-constexpr int kOutstanding = 2;
+using namespace benchconsole;
 
-// The console program under measurement, ended with the bench whatever happens.
-QProcess *g_program = nullptr;
+constexpr int kOutstanding = 2;
 
 [[noreturn]] void die(const QString &why)
 {
-    std::fprintf(stderr, "bench_ingest: %s\n", qPrintable(why));
-    if (g_program && g_program->state() != QProcess::NotRunning) {
-        g_program->kill();
-        g_program->waitForFinished(10000);
-    }
-    std::exit(1);
-}
-
-double seconds(const QElapsedTimer &t)
-{
-    return double(t.nsecsElapsed()) / 1e9;
+    benchconsole::die("bench_ingest", why);
 }
 
 // ---- terminals -------------------------------------------------------------------------
-
-QString macOf(int i)
-{
-    return QStringLiteral("0A1B2C%1").arg(i, 6, 16, QLatin1Char('0')).toUpper();
-}
-
-// A POS record upload of terminal i with record index k: 136 characters.
-QByteArray uploadFrame(int i, int k)
-{
-    const QByteArray index = QByteArray::number(((k & 0xFF) << 8) | ((k >> 8) & 0xFF), 16)
-                                 .toUpper()
-                                 .rightJustified(4, '0');
-    return "HEAD7C" + macOf(i).toLatin1() + "0A0105FF" + index
-           + "01D20400001906" "0E021C1D800300102700000700000005002A00" + QByteArray(48, '0')
-           + "00TAIL";
-}
 
 struct Terminal
 {
@@ -117,15 +79,9 @@ Terminals::Terminals(int n) : m_terms(size_t(n))
     m_epoll = epoll_create1(0);
     for (int i = 0; i < n; ++i) {
         Terminal &t = m_terms[size_t(i)];
-        t.fd = socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        inet_pton(AF_INET, kTerminalIp, &a.sin_addr);
-        socklen_t len = sizeof a;
-        if (t.fd < 0 || bind(t.fd, reinterpret_cast<sockaddr *>(&a), len) != 0
-            || getsockname(t.fd, reinterpret_cast<sockaddr *>(&a), &len) != 0)
+        t.fd = terminalSocket(&t.port);
+        if (t.fd < 0)
             die(QStringLiteral("cannot bind terminal %1 on %2").arg(i).arg(QLatin1String(kTerminalIp)));
-        t.port = ntohs(a.sin_port);
         epoll_event ev{};
         ev.events = EPOLLIN;
         ev.data.u32 = uint32_t(i);
@@ -145,29 +101,17 @@ void Terminals::send(int i)
     Terminal &t = m_terms[size_t(i)];
     const int k = t.next;
     t.next = (t.next + 1) & 0xFFFF;
-    const QByteArray f = uploadFrame(i, k);
-    sockaddr_in to{};
-    to.sin_family = AF_INET;
-    to.sin_port = htons(quint16(m_pcPorts.at(i)));
-    inet_pton(AF_INET, kPcIp, &to.sin_addr);
-    if (sendto(t.fd, f.constData(), size_t(f.size()), 0, reinterpret_cast<sockaddr *>(&to), sizeof to)
-        != f.size())
+    if (!sendTo(t.fd, uploadFrame(i, k), m_pcPorts.at(i)))
         die(QStringLiteral("terminal %1 cannot send").arg(i));
     t.waiting.push_back(k);
 }
 
-// An acknowledgement: "HEAD", length, MAC, FF FF, 05, 00, the record index (little-endian).
 bool Terminals::take(int i, const char *data, ssize_t size)
 {
-    const QByteArray f = QByteArray::fromRawData(data, size);
-    if (size < 30 || !f.startsWith("HEAD") || f.mid(22, 2) != "05"
-        || f.mid(6, 12) != macOf(i).toLatin1())
-        return false;
-    bool ok = false;
-    const int k = (f.mid(28, 2) + f.mid(26, 2)).toInt(&ok, 16);
+    const int k = acknowledgedIndex(i, QByteArray::fromRawData(data, size));
     Terminal &t = m_terms[size_t(i)];
     const auto it = std::find(t.waiting.begin(), t.waiting.end(), k);
-    if (!ok || it == t.waiting.end())
+    if (k < 0 || it == t.waiting.end())
         return false;
     t.waiting.erase(it);
     return true;
@@ -226,108 +170,12 @@ long long Terminals::run(double duration, double *elapsed)
 
 // ---- the console program ------------------------------------------------------------------
 
-// Free ports on the PC address, one per terminal (held only while they are picked).
-QList<int> freePcPorts(int n)
+QList<int> terminalPorts(const Terminals &terms)
 {
-    std::vector<int> fds;
     QList<int> ports;
-    for (int i = 0; i < n; ++i) {
-        const int fd = socket(AF_INET, SOCK_DGRAM, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        inet_pton(AF_INET, kPcIp, &a.sin_addr);
-        socklen_t len = sizeof a;
-        if (fd < 0 || bind(fd, reinterpret_cast<sockaddr *>(&a), len) != 0
-            || getsockname(fd, reinterpret_cast<sockaddr *>(&a), &len) != 0)
-            die(QStringLiteral("no free port on %1").arg(QLatin1String(kPcIp)));
-        fds.push_back(fd);
-        ports << ntohs(a.sin_port);
-    }
-    for (int fd : fds)
-        close(fd);
+    for (int i = 0; i < terms.size(); ++i)
+        ports << terms.port(i);
     return ports;
-}
-
-void registerTerminals(const QString &dataDir, const Terminals &terms, const QList<int> &pcPorts)
-{
-    QString why;
-    if (!OpenDB(dataDir, &why))
-        die(why);
-    QSqlDatabase db = ProgramDB();
-    db.transaction();
-    QSqlQuery q(db);
-    q.prepare(QStringLiteral("INSERT INTO App_Device (MAC, IP, Port, PCIP, PCPort, Status) "
-                             "VALUES (?, ?, ?, ?, ?, 0)"));
-    for (int i = 0; i < terms.size(); ++i) {
-        q.addBindValue(macOf(i));
-        q.addBindValue(QString::fromLatin1(kTerminalIp));
-        q.addBindValue(terms.port(i));
-        q.addBindValue(QString::fromLatin1(kPcIp));
-        q.addBindValue(pcPorts.at(i));
-        if (!q.exec())
-            die(q.lastError().text());
-    }
-    db.commit();
-    CloseDB();
-}
-
-// The UDP ports bound on the PC address, from the kernel's table.
-QSet<int> boundPcPorts()
-{
-    QFile f(QStringLiteral("/proc/net/udp"));
-    QSet<int> ports;
-    if (!f.open(QIODevice::ReadOnly))
-        return ports;
-    const QList<QByteArray> lines = f.readAll().split('\n');
-    for (const QByteArray &line : lines) {
-        const QList<QByteArray> cols = line.simplified().split(' ');
-        if (cols.size() < 2 || !cols.at(1).startsWith("0100007F:"))
-            continue;
-        ports.insert(cols.at(1).mid(9).toInt(nullptr, 16));
-    }
-    return ports;
-}
-
-long long peakRssKiB(qint64 pid)
-{
-    QFile f(QStringLiteral("/proc/%1/status").arg(pid));
-    if (!f.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : f.readAll().split('\n'))
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
-    return -1;
-}
-
-// Starts the program and waits until every PC port is bound; returns the time it took.
-double startProgram(QProcess &program, const QString &dataDir, const QList<int> &pcPorts)
-{
-    program.setProgram(QStringLiteral(NORVEX_PROGRAM));
-    program.setArguments({QStringLiteral("--data-dir"), dataDir});
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    program.setProcessEnvironment(env);
-    program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    program.setStandardOutputFile(QProcess::nullDevice());
-    QElapsedTimer clock;
-    clock.start();
-    program.start();
-    if (!program.waitForStarted(10000))
-        die(QStringLiteral("cannot start %1").arg(program.program()));
-    const QSet<int> wanted(pcPorts.begin(), pcPorts.end());
-    while (!boundPcPorts().contains(wanted)) {
-        if (seconds(clock) > 30 || program.state() != QProcess::Running)
-            die(QStringLiteral("the console did not bind all %1 ports").arg(wanted.size()));
-        QThread::usleep(1000);
-    }
-    return seconds(clock);
-}
-
-void stopProgram(QProcess &program)
-{
-    ::kill(pid_t(program.processId()), SIGTERM);
-    if (!program.waitForFinished(30000) || program.exitCode() != 0)
-        die(QStringLiteral("the console did not end cleanly"));
 }
 
 long long storedFrames(const QString &file)
@@ -405,14 +253,16 @@ void ingest(const QString &base, int n, const Options &o)
     const QString dataDir = dir.filePath(QStringLiteral("data"));
     const QString bareFile = dir.filePath(QStringLiteral("bare.db"));
     Terminals terms(n);
-    const QList<int> pcPorts = freePcPorts(n);
+    const QList<int> pcPorts = freePcPorts("bench_ingest", n);
     terms.setPcPorts(pcPorts);
-    registerTerminals(dataDir, terms, pcPorts);
+    registerTerminals("bench_ingest", dataDir, terminalPorts(terms), pcPorts);
 
     QProcess program;
-    g_program = &program;
-    const auto forget = qScopeGuard([] { g_program = nullptr; });
-    const double startup = startProgram(program, dataDir, pcPorts);
+    benchconsole::program() = &program;
+    const auto forget = qScopeGuard([] { benchconsole::program() = nullptr; });
+    program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    program.setStandardOutputFile(QProcess::nullDevice());
+    const double startup = startProgram("bench_ingest", program, QStringLiteral(NORVEX_PROGRAM), dataDir, pcPorts);
     const long long rss = peakRssKiB(program.processId());
     if (n == 1000)
         std::printf("start-up with %d registered terminals: %.2f s until every port is bound, "
@@ -434,7 +284,7 @@ void ingest(const QString &base, int n, const Options &o)
         low = std::min(low, ratio);
         high = std::max(high, ratio);
     }
-    stopProgram(program);
+    stopProgram("bench_ingest", program);
     const long long stored = storedFrames(dataDir);
     if (stored < acks)
         die(QStringLiteral("%1 uploads acknowledged, only %2 stored").arg(acks).arg(stored));
@@ -445,28 +295,14 @@ void ingest(const QString &base, int n, const Options &o)
     std::fflush(stdout);
 }
 
-// The open-file limit raised as far as allowed (the console and the terminals hold a socket
-// each, and the console inherits it); returns it.
-rlim_t raiseFileLimit()
-{
-    rlimit l{};
-    getrlimit(RLIMIT_NOFILE, &l);
-    l.rlim_cur = l.rlim_max;
-    setrlimit(RLIMIT_NOFILE, &l);
-    getrlimit(RLIMIT_NOFILE, &l);
-    return l.rlim_cur;
-}
-
 } // namespace
 
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     const Options o = options(app.arguments());
-    const QString base = qEnvironmentVariable("PELLIX_BENCH_DIR", QDir::tempPath());
-    struct statfs fs{};
-    const bool onTmpfs = statfs(QFile::encodeName(base).constData(), &fs) == 0
-                         && fs.f_type == 0x01021994; // TMPFS_MAGIC
+    bool onTmpfs = false;
+    const QString base = benchBase(&onTmpfs);
     std::printf("console ingest: data folders under %s (%s)\n", qPrintable(base),
                 onTmpfs ? "tmpfs: not the on-disk figure" : "on disk");
     const rlim_t files = raiseFileLimit();

@@ -12,9 +12,12 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTimer>
 
 #include <exception>
 
+#include "console/analysis_window/AnalysisSources.h"
+#include "console/store/SliceClock.h"
 #include "console/widgets/Inputs.h"
 #include "console/widgets/WindowKeys.h"
 
@@ -97,13 +100,12 @@ void widenForHex(FlexGrid *g, int col, int twips, int n, int donor)
         g->setColWidthTwips(donor, g->colWidthTwips(donor) - more * kTwipsPerPixel);
 }
 
-FlexGrid *boundGrid(QWidget *parent, const char *name, const QRect &geometry)
+BoundGrid *boundGrid(QWidget *parent, const char *name, const QRect &geometry)
 {
-    auto *g = place(new FlexGrid(parent), name, geometry);
+    auto *g = place(new BoundGrid(parent), name, geometry);
     g->setFixedRows(1);
     g->setFixedCols(1);
     g->setCols(1);
-    g->setRows(1);
     return g;
 }
 
@@ -132,6 +134,7 @@ frmDataAnalyse::frmDataAnalyse(const psettings::Settings &settings, QWidget *par
     // the close box's path.
     windowkeys::closeOnKeys(this);
     connect(qApp, &QGuiApplication::focusWindowChanged, this, [this] { onFocusWindowChanged(); });
+    m_listing = std::make_shared<FrameListing>();
     guard([this] { OnFormLoad(); });
 }
 
@@ -240,7 +243,7 @@ void frmDataAnalyse::buildRecordTabs()
     // Each a pixel lower than it was, as the tab control is.
     vsPos = boundGrid(tab0, "vsPos", twips(0, 330, 12840, 1680));
     vsUnSureRecorded = boundGrid(tab1, "vsUnSureRecorded", twips(45, 30, 12840, 1980));
-    for (FlexGrid *g : {vsPos, vsUnSureRecorded}) {
+    for (BoundGrid *g : {vsPos, vsUnSureRecorded}) {
         g->setCols(1 + DataPosColumnCount);
         for (int c = 1; c <= DataPosColumnCount; ++c)
             g->setTextMatrix(0, c, kDataPosNames[c - 1]);
@@ -258,11 +261,10 @@ void frmDataAnalyse::buildExportBar()
     }
     cmdOutputF1 = place(new QPushButton(QStringLiteral("按照F1格式导出数据"), this), "cmdOutputF1",
                         twips(120, 8310, 1935, 405));
-    vsPosF1 = place(new FlexGrid(this), "vsPosF1", twips(2130, 8250, 2535, 525));
+    vsPosF1 = place(new BoundGrid(this), "vsPosF1", twips(2130, 8250, 2535, 525));
     vsPosF1->setFixedRows(0);
     vsPosF1->setFixedCols(0);
     vsPosF1->setCols(1);
-    vsPosF1->setRows(0);
 
     // The date pickers and chkAutoFIX grown to show their dates and text whole.
     DTPicker1[0] = place(inputs::makeDatePicker(QDate(2012, 1, 1), this), "DTPicker1_0",
@@ -281,14 +283,14 @@ void frmDataAnalyse::wireHandlers()
     auto on = [this](auto *sender, auto signal, void (frmDataAnalyse::*handler)()) {
         connect(sender, signal, this, [this, handler] { guard([this, handler] { (this->*handler)(); }); });
     };
-    on(vsData, &FlexGrid::rowColChange, &frmDataAnalyse::OnVsDataRowColChange);
-    on(vsData, &FlexGrid::gridClick, &frmDataAnalyse::OnVsDataClick);
-    on(vsData, &FlexGrid::gridDblClick, &frmDataAnalyse::OnVsDataDblClick);
+    on(vsData, &BoundGrid::rowColChange, &frmDataAnalyse::OnVsDataRowColChange);
+    on(vsData, &BoundGrid::gridClick, &frmDataAnalyse::OnVsDataClick);
+    on(vsData, &BoundGrid::gridDblClick, &frmDataAnalyse::OnVsDataDblClick);
     on(vsDatalayout1, &FlexGrid::gridClick, &frmDataAnalyse::OnVsDatalayout1Click);
     on(vsDatalayout2, &FlexGrid::gridClick, &frmDataAnalyse::OnVsDatalayout2Click);
     on(vsDatalayout3, &FlexGrid::gridClick, &frmDataAnalyse::OnVsDatalayout3Click);
     on(vsDatalayout4, &FlexGrid::gridClick, &frmDataAnalyse::OnVsDatalayout4Click);
-    on(vsPos, &FlexGrid::gridClick, &frmDataAnalyse::OnVsPosClick);
+    on(vsPos, &BoundGrid::gridClick, &frmDataAnalyse::OnVsPosClick);
     on(cmdCheckRecordNo, &QPushButton::clicked, &frmDataAnalyse::OnCmdCheckRecordNoClick);
     on(cmdCheckAccount, &QPushButton::clicked, &frmDataAnalyse::OnCmdCheckAccountClick);
     on(cmdCheckDayTime, &QPushButton::clicked, &frmDataAnalyse::OnCmdCheckDayTimeClick);
@@ -324,39 +326,44 @@ void frmDataAnalyse::changeEvent(QEvent *event)
 
 void frmDataAnalyse::OnFormActivate()
 {
-    // Requerying under a running analysis would change the rows it walks; the next
-    // activation catches up.
+    // Requerying under running work would change the rows it walks; the next activation
+    // catches up.
     if (m_analysing)
         return;
     m_activatePending = false;
 
-    QList<StoredFrameRow> rows;
+    // The rows up to the highest autoID now; counted in slices, the first one now.
+    auto listing = std::make_shared<FrameListing>();
     QString error;
-    if (!ReadStoredFrames(&rows, &error)) {
-        rows.clear();
+    if (!listing->start(&error))
         txtDataEx->setPlainText(QStringLiteral("读取记录失败：") + error);
-    }
-    bindStoredFrames(rows);
-    setWindowTitle(QStringLiteral("记录总数：") + QString::number(rows.size()));
-    setColourLinks();
-}
-
-void frmDataAnalyse::bindStoredFrames(const QList<StoredFrameRow> &rows)
-{
+    m_listing = listing;
     {
-        // Filling the grid is no move of the operator's; the current row ends on the header.
+        // Binding is no move of the operator's; the current row ends on the header.
         const QSignalBlocker block(vsData);
-        vsData->clearRows();
-        vsData->setCurrentCell(-1, -1);
-        vsData->setRows(int(rows.size()) + 1);
-        for (int i = 0; i < rows.size(); ++i) {
-            vsData->setTextMatrix(i + 1, 1, QString::number(rows[i].autoID));
-            vsData->setTextMatrix(i + 1, 2, rows[i].UDPData);
-            vsData->setTextMatrix(i + 1, 3, rows[i].DateStamp);
-        }
+        vsData->bind(std::make_shared<StoredFrameSource>(listing));
     }
     m_decodedRow = -1;
     vsData->scrollToTop();
+    setColourLinks();
+    countSlice(++m_countRun);
+}
+
+void frmDataAnalyse::countSlice(quint64 run)
+{
+    if (run != m_countRun)
+        return;
+    SliceClock slice(m_pacing.sliceMs, m_pacing.maxUnits);
+    QString error;
+    const bool done = m_listing->count(slice, &error);
+    vsData->sourceGrew();
+    if (!error.isEmpty())
+        txtDataEx->setPlainText(QStringLiteral("读取记录失败：") + error);
+    if (done) {
+        setWindowTitle(QStringLiteral("记录总数：") + QString::number(m_listing->rows()));
+        return;
+    }
+    QTimer::singleShot(0, this, [this, run] { guard([this, run] { countSlice(run); }); });
 }
 
 void frmDataAnalyse::setColourLinks()
@@ -373,20 +380,22 @@ void frmDataAnalyse::setColourLinks()
 
 void frmDataAnalyse::closeEvent(QCloseEvent *event)
 {
-    // The analysis must not go on over a closed window.
-    if (m_analysing) {
-        m_analysing = false;
-        m_analyseThen = {};
-        setBusy(false);
+    // Emptying UDPReceive goes on to its end and closes the window itself.
+    if (m_closingRefused) {
+        event->ignore();
+        return;
     }
+    // Work must not go on over a closed window.
+    if (m_analysing)
+        endJob();
+    ++m_countRun;
     guard([this] { OnFormUnload(); });
     QWidget::closeEvent(event);
 }
 
 void frmDataAnalyse::OnFormUnload()
 {
-    // Nothing is held open: every query reads its rows and ends.
-    m_posRows.clear();
+    // Nothing is held open between two reads; the lists go with the window.
 }
 
 void frmDataAnalyse::mouseDoubleClickEvent(QMouseEvent *event)
@@ -475,30 +484,33 @@ void frmDataAnalyse::sizeRecordColumns(const QStringList &widest)
     }
 }
 
-void frmDataAnalyse::showDetail(FlexGrid *grid)
+void frmDataAnalyse::showDetail(const QString &header, const QString &text)
 {
-    const int c = grid->col();
-    txtDataEx->setPlainText(grid->textMatrix(0, c) + QStringLiteral(": ") + grid->textMatrix(grid->row(), c));
+    txtDataEx->setPlainText(header + QStringLiteral(": ") + text);
 }
 
 void frmDataAnalyse::OnVsDataClick()
 {
-    showDetail(vsData);
+    const int c = vsData->col();
+    showDetail(vsData->textMatrix(0, c), vsData->textMatrix(vsData->row(), c));
 }
 
 void frmDataAnalyse::OnVsDatalayout1Click()
 {
-    showDetail(vsDatalayout1);
+    showDetail(vsDatalayout1->textMatrix(0, vsDatalayout1->col()),
+               vsDatalayout1->textMatrix(vsDatalayout1->row(), vsDatalayout1->col()));
 }
 
 void frmDataAnalyse::OnVsDatalayout2Click()
 {
-    showDetail(vsDatalayout2);
+    showDetail(vsDatalayout2->textMatrix(0, vsDatalayout2->col()),
+               vsDatalayout2->textMatrix(vsDatalayout2->row(), vsDatalayout2->col()));
 }
 
 void frmDataAnalyse::OnVsDatalayout3Click()
 {
-    showDetail(vsDatalayout3);
+    showDetail(vsDatalayout3->textMatrix(0, vsDatalayout3->col()),
+               vsDatalayout3->textMatrix(vsDatalayout3->row(), vsDatalayout3->col()));
     txtMAC->setText(vsDatalayout3->textMatrix(1, 1));
 }
 
@@ -506,7 +518,8 @@ void frmDataAnalyse::OnVsDatalayout4Click()
 {
     if (vsDatalayout4->cols() < 2)
         return; // no record shown yet
-    showDetail(vsDatalayout4);
+    showDetail(vsDatalayout4->textMatrix(0, vsDatalayout4->col()),
+               vsDatalayout4->textMatrix(vsDatalayout4->row(), vsDatalayout4->col()));
     txtCardID->setText(vsDatalayout4->textMatrix(1, 3));
 }
 
@@ -523,16 +536,28 @@ void frmDataAnalyse::OnVsPosClick()
     if (r < 1)
         return;
     const QString id = vsPos->textMatrix(r, ColUDPReceiveID);
-    for (int d = 1; d < vsData->rows(); ++d) {
-        if (vsData->textMatrix(d, 1) != id)
-            continue;
-        vsData->setRow(d);
-        if (m_decodedRow != d)
-            decodeRow(d);
-        if (QTableWidgetItem *it = vsData->item(d - 1, 0))
-            vsData->scrollToItem(it, QAbstractItemView::PositionAtTop);
-        return;
-    }
+    bool ok = false;
+    const qint64 autoID = id.toLongLong(&ok);
     // A record whose frame is not listed (stored after the list was read, or gone): the
     // selection stays.
+    const qint64 at = ok && QString::number(autoID) == id ? m_listing->rowOf(autoID) : -1;
+    if (at < 0 || at >= vsData->rows() - 1)
+        return;
+    const int d = int(at + 1);
+    vsData->showRowAtTop(d);
+    if (m_decodedRow != d)
+        decodeRow(d);
+}
+
+void frmDataAnalyse::showRepairedFrames(const QList<std::pair<qint64, QString>> &frames)
+{
+    for (const auto &[autoID, text] : frames) {
+        Q_UNUSED(text); // the listing reads it from the table
+        const qint64 at = m_listing->rowOf(autoID);
+        if (at < 0 || at >= vsData->rows() - 1)
+            continue;
+        vsData->sourceChanged(int(at + 1));
+        if (m_decodedRow == at + 1)
+            m_decodedRow = -1;
+    }
 }

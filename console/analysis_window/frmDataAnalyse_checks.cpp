@@ -1,4 +1,5 @@
-// The analysis loop, the checks over the decoded records and emptying UDPReceive.
+// The work in slices, the analysis, the checks over the decoded records and emptying
+// UDPReceive.
 
 #include "console/analysis_window/frmDataAnalyse.h"
 
@@ -8,92 +9,70 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSqlQuery>
 #include <QTimer>
 
+#include "console/analysis_window/AnalysisSources.h"
+#include "console/store/AnalysisSteps.h"
 #include "protocol/FrameText.h"
 
 namespace {
-
-QColor markColour(MarkColour c)
-{
-    switch (c) {
-    case MarkColour::Yellow:
-        return FlexGrid::vbColor(0xFFFF);
-    case MarkColour::Green:
-        return FlexGrid::vbColor(0xFF00);
-    case MarkColour::Red:
-        break;
-    }
-    return FlexGrid::vbColor(255);
-}
 
 const QString kHintTitle = QStringLiteral("操作提示");
 
 } // namespace
 
-// ---- analysis loop -----------------------------------------------------------------------
+// ---- work in slices ------------------------------------------------------------------------
 
-bool frmDataAnalyse::AnalyseRecords(const QString &kind, const QString &value, std::function<void()> then)
+void frmDataAnalyse::runJob(std::function<bool(SliceClock &)> slice, std::function<void()> done,
+                            bool firstSliceNow)
 {
-    if (m_analysing)
-        return false;
-    if (chkCls->isChecked()) {
-        QString error;
-        if (!DeleteDecodedRecords(&error))
-            txtDataEx->setPlainText(QStringLiteral("清空历史失败：") + error);
-    }
+    m_job = std::move(slice);
+    m_jobDone = std::move(done);
+    ++m_jobRun;
     m_analysing = true;
-    m_filterKind = kind;
-    m_filterValue = value;
-    m_analyseRows = vsData->rows() - 1;
-    m_analyseNext = 1;
-    m_analyseThen = std::move(then);
-    ++m_analyseRun;
     setBusy(true);
-    scheduleStep();
-    return true;
+    if (firstSliceNow)
+        jobSlice(m_jobRun);
+    else
+        scheduleJob();
 }
 
-void frmDataAnalyse::scheduleStep()
+void frmDataAnalyse::scheduleJob()
 {
-    const quint64 run = m_analyseRun;
-    QTimer::singleShot(0, this, [this, run] { guard([this, run] { analyseStep(run); }); });
+    const quint64 run = m_jobRun;
+    QTimer::singleShot(std::exchange(m_jobWaits, false) ? 5 : 0, this, [this, run] { jobSlice(run); });
 }
 
-void frmDataAnalyse::analyseStep(quint64 run)
+void frmDataAnalyse::jobSlice(quint64 run)
 {
-    if (!m_analysing || run != m_analyseRun)
+    if (!m_analysing || run != m_jobRun || !m_job)
         return;
-    // Every row starts on a fresh turn of the event loop, so a press of chkStop between
-    // two rows is seen here.
-    if (m_analyseNext > m_analyseRows || chkStop->isChecked()) {
-        finishAnalysis();
+    bool finished = true; // a slice that throws ends the work
+    guard([this, &finished] {
+        SliceClock slice(m_pacing.sliceMs, m_pacing.maxUnits);
+        finished = m_job(slice);
+    });
+    if (run != m_jobRun)
+        return; // the slice ended the work itself, or started other work
+    if (!finished) {
+        scheduleJob();
         return;
     }
-    const int r = m_analyseNext++;
-    scheduleStep();
-
-    vsData->setRow(r);
-    if (m_decodedRow != r)
-        decodeRow(r);
-    if (m_decoded.stage != StoredFrameDecode::Record)
-        return;
-    const auto row = DataPosRowFromDecode(vsData->textMatrix(r, 1).toLongLong(), m_decoded);
-    if (!row || !PassesAnalyseFilter(m_filterKind, m_filterValue, *row))
-        return;
-    // A frame that already has its decoded row (history kept) is refused by the database
-    // and skipped.
-    InsertDataPos(*row);
+    const std::function<void()> done = std::move(m_jobDone);
+    endJob();
+    if (done)
+        guard(done);
 }
 
-void frmDataAnalyse::finishAnalysis()
+void frmDataAnalyse::endJob()
 {
+    ++m_jobRun;
+    m_job = {};
+    m_jobDone = {};
     m_analysing = false;
+    m_closingRefused = false;
     setBusy(false);
-    const std::function<void()> then = std::move(m_analyseThen);
-    m_analyseThen = {};
-    if (then)
-        then();
 }
 
 void frmDataAnalyse::setBusy(bool busy)
@@ -102,37 +81,91 @@ void frmDataAnalyse::setBusy(bool busy)
         b->setEnabled(!busy);
 }
 
-// ---- record lists --------------------------------------------------------------------------
-
-void frmDataAnalyse::bindDataPos(FlexGrid *grid, const QList<DataPosRow> &rows)
+bool frmDataAnalyse::readFailed(const QString &error)
 {
-    grid->clearRows();
-    grid->setRows(int(rows.size()) + 1);
-    for (int i = 0; i < rows.size(); ++i) {
-        const DataPosRow &p = rows[i];
-        const QStringList v{QString::number(p.UDPReceiveID), p.MAC, QString::number(p.NodeID),
-                            QString::number(p.CardID), p.DayTime, FenToYuanText(p.AccountFen),
-                            FenToYuanText(p.PosPayFen), QString::number(p.PosNo), QString::number(p.PosTimes),
-                            QString::number(p.RecordNo), QString::number(p.Status)};
-        for (int c = 0; c < v.size(); ++c)
-            grid->setTextMatrix(i + 1, c + 1, v[c]);
-    }
-    if (grid == vsPos)
-        m_posRows = rows;
-}
-
-void frmDataAnalyse::applyMarks(const QList<CellMark> &marks)
-{
-    for (const CellMark &m : marks)
-        vsPos->setCellBackColor(m.row + 1, m.column, markColour(m.colour));
-}
-
-bool frmDataAnalyse::readFailed(bool ok, const QString &error)
-{
-    if (ok)
+    if (error.isEmpty())
         return false;
     messages().inform(this, kHintTitle, QStringLiteral("读取记录失败：") + error, MessageBoxes::Icon::Warning);
     return true;
+}
+
+// ---- analysis ------------------------------------------------------------------------------
+
+bool frmDataAnalyse::AnalyseRecords(const QString &kind, const QString &value, std::function<void()> then)
+{
+    if (m_analysing)
+        return false;
+    struct Run
+    {
+        Run(qint64 highID, const QString &kind, const QString &value) : pass(highID, kind, value) {}
+        std::optional<ChunkedDelete> clearPos, clearAccess;
+        DecodePass pass;
+    };
+    auto run = std::make_shared<Run>(m_listing->highID(), kind, value);
+    if (chkCls->isChecked()) {
+        run->clearPos.emplace(ChunkedDelete::Table::DataPos);
+        run->clearAccess.emplace(ChunkedDelete::Table::DataAccess);
+    }
+    m_progress.invalidate();
+    auto slice = [this, run](SliceClock &s) {
+        // The decoded tables are emptied first, whatever chkStop says.
+        for (std::optional<ChunkedDelete> *clear : {&run->clearPos, &run->clearAccess}) {
+            if (!*clear)
+                continue;
+            QString error;
+            if ((*clear)->step(s, &error))
+                clear->reset();
+            if (!error.isEmpty())
+                txtDataEx->setPlainText(QStringLiteral("清空历史失败：") + error);
+            return false;
+        }
+        // Pressed between two slices, chkStop ends the analysis before the next frame.
+        if (chkStop->isChecked()) {
+            showAnalysedRow(run->pass.framesDone(), true);
+            return true;
+        }
+        QString error;
+        const bool done = run->pass.step(s, &error);
+        if (!error.isEmpty())
+            txtDataEx->setPlainText(QStringLiteral("读取记录失败：") + error);
+        showAnalysedRow(run->pass.framesDone(), done);
+        return done;
+    };
+    runJob(slice, std::move(then), false);
+    return true;
+}
+
+void frmDataAnalyse::showAnalysedRow(qint64 row, bool now)
+{
+    if (row < 1 || row >= vsData->rows())
+        return;
+    if (!now && m_progress.isValid() && m_progress.elapsed() < m_pacing.progressMs)
+        return;
+    m_progress.start();
+    // The frame analysed last is current and decoded into the layout grids.
+    vsData->setRow(int(row));
+    if (m_decodedRow != row)
+        decodeRow(int(row));
+}
+
+// ---- record lists ----------------------------------------------------------------------------
+
+void frmDataAnalyse::buildList(const std::shared_ptr<ListBuild> &build, std::function<void(ListBuild &)> done)
+{
+    auto error = std::make_shared<QString>();
+    if (!build->start(error.get())) {
+        readFailed(*error);
+        return;
+    }
+    auto slice = [this, build, error](SliceClock &s) {
+        const bool finished = build->step(s, error.get());
+        showRepairedFrames(build->takeRepairedFrames());
+        return finished;
+    };
+    runJob(slice, [this, build, error, done = std::move(done)] {
+        if (!readFailed(*error) && done)
+            done(*build);
+    }, true);
 }
 
 // ---- checks --------------------------------------------------------------------------------
@@ -143,14 +176,13 @@ void frmDataAnalyse::OnCmdCheckRecordNoClick()
         return;
     const QString mac = txtMAC->text();
     AnalyseRecords(QStringLiteral("MAC"), mac, [this, mac] {
-        QList<DataPosRow> rows;
-        QString error;
-        if (readFailed(ReadDataPosByMAC(mac, true, &rows, &error), error) || rows.isEmpty())
-            return;
-        bindDataPos(vsPos, rows);
-        const RecordNoCheck c = CheckRecordNumbers(rows);
-        applyMarks(c.marks);
-        labErr->setText(RecordNoErrorText(c.count));
+        buildList(std::make_shared<ListBuild>(ListBuild::Rows::OfMacByRecordNo, ListBuild::Check::RecordNumbers, mac),
+                  [this](ListBuild &b) {
+                      if (b.list()->rows() == 0)
+                          return;
+                      vsPos->bind(std::make_shared<RecordListSource>(b.list(), true));
+                      labErr->setText(RecordNoErrorText(b.count()));
+                  });
     });
 }
 
@@ -158,37 +190,19 @@ void frmDataAnalyse::OnCmdCheckDayTimeClick()
 {
     if (m_analysing || TrimBlanks(txtMAC->text()).isEmpty())
         return;
-    QList<DataPosRow> rows;
-    QString error;
-    if (readFailed(ReadDataPosByMAC(txtMAC->text(), false, &rows, &error), error) || rows.isEmpty())
-        return;
-    bindDataPos(vsPos, rows);
-    const DateCheck c = CheckDates(m_posRows, DTPicker1[0]->date(), DTPicker1[1]->date(), chkAutoFIX->isChecked());
-    applyMarks(c.marks);
-
-    QStringList failed;
-    for (const DateRepair &rep : c.repairs) {
-        vsPos->setTextMatrix(rep.row + 1, ColDayTime, DBDateTimeText(rep.newDayTime));
-        QString text;
-        if (!RepairStoredFrameDate(rep.UDPReceiveID, rep.newDayTime, &text, &error)) {
-            failed << QString::number(rep.UDPReceiveID) + QStringLiteral(": ") + error;
-            continue;
-        }
-        // The listed frame shows its new text (and exports it).
-        const QString id = QString::number(rep.UDPReceiveID);
-        for (int d = 1; d < vsData->rows(); ++d) {
-            if (vsData->textMatrix(d, 1) == id) {
-                vsData->setTextMatrix(d, 2, text);
-                if (m_decodedRow == d)
-                    m_decodedRow = -1;
-                break;
-            }
-        }
-    }
-    labErr3->setText(SuspectDateText(c.count));
-    if (!failed.isEmpty())
-        messages().inform(this, kHintTitle, QStringLiteral("日期修正未能写入：\n") + failed.join(QLatin1Char('\n')),
-                          MessageBoxes::Icon::Warning);
+    const DateRange range{DTPicker1[0]->date(), DTPicker1[1]->date(), chkAutoFIX->isChecked()};
+    buildList(std::make_shared<ListBuild>(ListBuild::Rows::OfMacByFrame, ListBuild::Check::Dates, txtMAC->text(),
+                                          std::nullopt, range),
+              [this](ListBuild &b) {
+                  if (b.list()->rows() == 0)
+                      return;
+                  vsPos->bind(std::make_shared<RecordListSource>(b.list(), true));
+                  labErr3->setText(SuspectDateText(b.count()));
+                  if (!b.failedRepairs().isEmpty())
+                      messages().inform(this, kHintTitle,
+                                        QStringLiteral("日期修正未能写入：\n") + b.failedRepairs().join(QLatin1Char('\n')),
+                                        MessageBoxes::Icon::Warning);
+              });
 }
 
 void frmDataAnalyse::OnCmdCheckAccountClick()
@@ -197,20 +211,17 @@ void frmDataAnalyse::OnCmdCheckAccountClick()
         return;
     const QString value = txtCardID->text();
     AnalyseRecords(QStringLiteral("CardID"), value, [this, value] {
-        QList<DataPosRow> rows;
-        QString error;
         // A card text that is no number matches no record.
-        if (const auto card = CardNumberOfText(value);
-            card && readFailed(ReadDataPosByCard(*card, &rows, &error), error))
-            return;
-        bindDataPos(vsUnSureRecorded, rows);
-        if (rows.isEmpty())
-            return;
-        bindDataPos(vsPos, rows);
-        const AccountCheck c = CheckSerialAndBalance(rows);
-        applyMarks(c.marks);
-        labErr1->setText(BalanceErrorText(c.balanceCount));
-        labErr2->setText(SerialErrorText(c.serialCount));
+        buildList(std::make_shared<ListBuild>(ListBuild::Rows::OfCardByPosNo, ListBuild::Check::Account, QString(),
+                                              CardNumberOfText(value)),
+                  [this](ListBuild &b) {
+                      vsUnSureRecorded->bind(std::make_shared<RecordListSource>(b.list(), false));
+                      if (b.list()->rows() == 0)
+                          return;
+                      vsPos->bind(std::make_shared<RecordListSource>(b.list(), true));
+                      labErr1->setText(BalanceErrorText(b.balanceCount()));
+                      labErr2->setText(SerialErrorText(b.count()));
+                  });
     });
 }
 
@@ -218,11 +229,11 @@ void frmDataAnalyse::OnCommand1Click()
 {
     if (m_analysing)
         return;
-    QList<DataPosRow> rows;
-    QString error;
-    if (readFailed(ReadAllDataPos(&rows, &error), error) || rows.isEmpty())
-        return;
-    bindDataPos(vsPos, rows);
+    buildList(std::make_shared<ListBuild>(ListBuild::Rows::AllByRecordNo, ListBuild::Check::None),
+              [this](ListBuild &b) {
+                  if (b.list()->rows() > 0)
+                      vsPos->bind(std::make_shared<RecordListSource>(b.list(), false));
+              });
 }
 
 void frmDataAnalyse::OnCmdClsClick()
@@ -232,10 +243,26 @@ void frmDataAnalyse::OnCmdClsClick()
     if (!messages().askOkCancel(this, kHintTitle, QStringLiteral("清除数据将不能再恢复,要继续操作?"),
                                 MessageBoxes::Icon::Warning))
         return;
-    QString error;
-    if (!DeleteStoredFrames(&error)) {
-        messages().inform(this, kHintTitle, QStringLiteral("清除数据失败：") + error, MessageBoxes::Icon::Warning);
-        return;
+    // Every frame stored now; one stored meanwhile stays, as it would after the statement.
+    qint64 high = 0;
+    {
+        QSqlQuery q(ProgramDB());
+        if (q.exec(QStringLiteral("SELECT max(autoID) FROM UDPReceive")) && q.next())
+            high = q.value(0).toLongLong();
     }
-    close();
+    auto remove = std::make_shared<ChunkedDelete>(ChunkedDelete::Table::StoredFramesUpTo, high);
+    auto error = std::make_shared<QString>();
+    runJob([remove, error](SliceClock &s) { return remove->step(s, error.get()); },
+           [this, error] {
+               if (!error->isEmpty()) {
+                   messages().inform(this, kHintTitle, QStringLiteral("清除数据失败：") + *error,
+                                     MessageBoxes::Icon::Warning);
+                   return;
+               }
+               close();
+           },
+           true);
+    // Set after the first slice: a table emptied at once is closed by it already.
+    if (m_analysing)
+        m_closingRefused = true;
 }

@@ -6,30 +6,45 @@
 #include <QDir>
 #include <QFileInfo>
 
-#include "console/store/F1Export.h"
+#include "console/analysis_window/AnalysisSources.h"
+#include "console/store/AnalysisSteps.h"
 
 void frmDataAnalyse::OnCmdOutputF1Click()
 {
     if (m_analysing)
         return;
     vsPosF1->clearRows();
-    QString last;
-    const int frames = vsData->rows() - 1;
-    vsPosF1->setRows(frames);
-    for (int r = 1; r <= frames; ++r) {
-        last = vsData->textMatrix(r, 2);
-        vsPosF1->setTextMatrix(r - 1, 0, F1Line(last));
-    }
-
     QString folder = m_settings.dataDir();
     if (folder.isEmpty())
         folder = QFileInfo(ProgramDB().databaseName()).absolutePath();
-    const QString path = QDir(folder).filePath(F1FileName(last, QDateTime::currentDateTime()));
-    QString error;
-    if (!vsPosF1->saveGrid(path, QLatin1Char(','), &error)) {
-        messages().inform(this, QStringLiteral("操作提示"), QStringLiteral("导出文件写入失败：") + error,
+
+    // The frames vsData lists, written a slice at a time into a file that takes its name
+    // at the end; vsPosF1 then shows their lines.
+    auto file = std::make_shared<F1ExportFile>(folder, m_listing->highID());
+    auto error = std::make_shared<QString>();
+    auto failed = [this](const QString &why) {
+        messages().inform(this, QStringLiteral("操作提示"), QStringLiteral("导出文件写入失败：") + why,
                           MessageBoxes::Icon::Warning);
+    };
+    if (!file->start(error.get())) {
+        vsPosF1->bind(std::make_shared<F1LineSource>(m_listing));
+        failed(*error);
         return;
     }
-    m_lastExportPath = path;
+    runJob(
+        [this, file, error](SliceClock &s) {
+            const bool done = file->step(s, error.get());
+            m_jobWaits = file->waiting();
+            return done;
+        },
+           [this, file, error, failed] {
+               vsPosF1->bind(std::make_shared<F1LineSource>(std::make_shared<FrameListing>(file->listing())));
+               QString path;
+               if (!error->isEmpty() || !file->finish(QDateTime::currentDateTime(), &path, error.get())) {
+                   failed(*error);
+                   return;
+               }
+               m_lastExportPath = path;
+           },
+           true);
 }

@@ -5,6 +5,7 @@
 // numbers keep the hex digits and byte order of the frame. A frame too short for a cut
 // gives that cut the characters it has.
 
+#include <QByteArray>
 #include <QDateTime>
 #include <QString>
 
@@ -13,6 +14,11 @@
 // + 33-38 (card, three low bytes) + 67-74 (amount) + 59-66 (balance) + 41-52 (date)
 // + 75-78 (card serial) + "00" + "0020FF008000FFE5OOK0A".
 QString F1Line(const QString &frameText);
+
+// The line as the export file holds it: the grid's comma-separated save of a one-cell row
+// (the cell quoted, its quotes doubled, when it holds a comma, a quote or a line break),
+// in UTF-8, ended by CR LF.
+QByteArray F1FileLine(const QString &frameText);
 
 // "F1_" + characters 12-17 of the last frame listed + "_" + "yyyymmdd hhmmss" + ".txt".
 // Any character of the frame that is not a letter or digit becomes "_", so a stored

@@ -246,12 +246,17 @@ bool ReadAllDataPos(QList<DataPosRow> *rows, QString *errorText)
 
 // --- Checks -------------------------------------------------------------------------
 
+bool RecordNumbersBreak(const DataPosRow &a, const DataPosRow &b)
+{
+    // In 64 bits: RecordNo + 1 must not overflow.
+    return qint64(b.RecordNo) != qint64(a.RecordNo) + 1;
+}
+
 RecordNoCheck CheckRecordNumbers(const QList<DataPosRow> &rows)
 {
     RecordNoCheck result;
     for (int r = 0; r + 1 < rows.size(); ++r) {
-        // In 64 bits: RecordNo + 1 must not overflow.
-        if (qint64(rows[r + 1].RecordNo) != qint64(rows[r].RecordNo) + 1) {
+        if (RecordNumbersBreak(rows[r], rows[r + 1])) {
             result.marks.append(CellMark{r, ColRecordNo, MarkColour::Yellow});
             result.marks.append(CellMark{r + 1, ColRecordNo, MarkColour::Yellow});
             ++result.count;
@@ -260,43 +265,63 @@ RecordNoCheck CheckRecordNumbers(const QList<DataPosRow> &rows)
     return result;
 }
 
+DateVerdict CheckDate(const DataPosRow &row, const DataPosRow *above, const QDate &first, const QDate &last,
+                      bool repair)
+{
+    DateVerdict v;
+    const QDateTime t = DBDateTimeFromText(row.DayTime);
+    const QDate day = t.date();
+    // A value that is no date cannot be inside the range either.
+    if (t.isValid() && day >= first && day <= last)
+        return v;
+    v.outside = true;
+    if (!repair || !above)
+        return v;
+    const QDateTime before = DBDateTimeFromText(above->DayTime);
+    if (!before.isValid())
+        return v;
+    const QDateTime repaired = before.addSecs(1);
+    if (!FrameDateDigits(repaired).isEmpty())
+        v.repaired = repaired;
+    return v;
+}
+
 DateCheck CheckDates(QList<DataPosRow> &rows, const QDate &first, const QDate &last, bool repair)
 {
     DateCheck result;
     for (int r = 0; r < rows.size(); ++r) {
-        const QDateTime t = DBDateTimeFromText(rows[r].DayTime);
-        const QDate day = t.date();
-        // A value that is no date cannot be inside the range either.
-        if (t.isValid() && day >= first && day <= last)
+        const DateVerdict v = CheckDate(rows[r], r > 0 ? &rows[r - 1] : nullptr, first, last, repair);
+        if (!v.outside)
             continue;
         result.marks.append(CellMark{r, ColDayTime, MarkColour::Yellow});
         ++result.count;
-        if (!repair || r == 0)
+        if (!v.repaired.isValid())
             continue;
-        const QDateTime above = DBDateTimeFromText(rows[r - 1].DayTime);
-        if (!above.isValid())
-            continue;
-        const QDateTime repaired = above.addSecs(1);
-        if (FrameDateDigits(repaired).isEmpty())
-            continue;
-        rows[r].DayTime = DBDateTimeText(repaired);
-        result.repairs.append(DateRepair{r, rows[r].UDPReceiveID, repaired});
+        rows[r].DayTime = DBDateTimeText(v.repaired);
+        result.repairs.append(DateRepair{r, rows[r].UDPReceiveID, v.repaired});
     }
     return result;
+}
+
+AccountFaults CheckAccountPair(const DataPosRow &a, const DataPosRow &b)
+{
+    AccountFaults f;
+    f.serial = qint64(b.PosNo) != qint64(a.PosNo) + 1 && !BitIsSet(b.Status, 0);
+    // Amounts are whole fen within 32 bits each, so 64 bits hold the difference.
+    f.balance = a.AccountFen - b.PosPayFen != b.AccountFen;
+    return f;
 }
 
 AccountCheck CheckSerialAndBalance(const QList<DataPosRow> &rows)
 {
     AccountCheck result;
     for (int r = 0; r + 1 < rows.size(); ++r) {
-        const DataPosRow &a = rows[r];
-        const DataPosRow &b = rows[r + 1];
-        if (qint64(b.PosNo) != qint64(a.PosNo) + 1 && !BitIsSet(b.Status, 0)) {
+        const AccountFaults f = CheckAccountPair(rows[r], rows[r + 1]);
+        if (f.serial) {
             result.marks.append(CellMark{r, ColPosNo, MarkColour::Green});
             ++result.serialCount;
         }
-        // Amounts are whole fen within 32 bits each, so 64 bits hold the difference.
-        if (a.AccountFen - b.PosPayFen != b.AccountFen) {
+        if (f.balance) {
             result.marks.append(CellMark{r, ColAccount, MarkColour::Red});
             result.marks.append(CellMark{r + 1, ColAccount, MarkColour::Red});
             result.marks.append(CellMark{r + 1, ColPosPay, MarkColour::Red});

@@ -95,6 +95,8 @@ struct RecordNoCheck
     int count = 0;
 };
 RecordNoCheck CheckRecordNumbers(const QList<DataPosRow> &rows);
+// One pair of neighbours: true when b does not follow a by one.
+bool RecordNumbersBreak(const DataPosRow &a, const DataPosRow &b);
 
 // Rows whose day lies outside [first, last]: DayTime yellow, counted. With repair, such a
 // row takes the DayTime of the row above plus one second (already repaired rows count
@@ -113,6 +115,15 @@ struct DateCheck
     QList<DateRepair> repairs;
 };
 DateCheck CheckDates(QList<DataPosRow> &rows, const QDate &first, const QDate &last, bool repair);
+// One row: whether its day lies outside the range and, with repair, the time it takes
+// (invalid when it is not repaired). `above` is the row above as shown, null for the first.
+struct DateVerdict
+{
+    bool outside = false;
+    QDateTime repaired;
+};
+DateVerdict CheckDate(const DataPosRow &row, const DataPosRow *above, const QDate &first, const QDate &last,
+                      bool repair);
 
 // Card serial gaps (PosNo not stepping by one while the later record is no refund, bit 0
 // of its Status clear): PosNo of the earlier row green, serial count. Balance breaks
@@ -125,6 +136,13 @@ struct AccountCheck
     int balanceCount = 0;
 };
 AccountCheck CheckSerialAndBalance(const QList<DataPosRow> &rows);
+// One pair of neighbours a (earlier) and b.
+struct AccountFaults
+{
+    bool serial = false;
+    bool balance = false;
+};
+AccountFaults CheckAccountPair(const DataPosRow &a, const DataPosRow &b);
 
 // --- Date repair in the stored frame ---------------------------------------------------
 

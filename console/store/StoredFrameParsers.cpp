@@ -1,5 +1,7 @@
 #include "console/store/StoredFrameParsers.h"
 
+#include "console/store/modADO.h"
+
 #include <QDate>
 #include <QTime>
 
@@ -9,9 +11,9 @@ namespace {
 // that exists, or it could not be checked or stored.
 bool isRealDateTime(const QString &text)
 {
-    return text.size() == 19 && text.at(10) == QLatin1Char(' ')
-           && QDate::fromString(text.left(10), QStringLiteral("yyyy-MM-dd")).isValid()
-           && QTime::fromString(text.mid(11), QStringLiteral("hh:mm:ss")).isValid();
+    QDate date;
+    QTime time;
+    return ReadDateTimeText(text, &date, &time);
 }
 
 } // namespace

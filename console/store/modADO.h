@@ -119,6 +119,7 @@ struct DataPosRow
 // Refused for a frame id that is not stored or already has its decoded row.
 bool InsertDataPos(const DataPosRow &row, QString *errorText = nullptr);
 
+
 // "delete from DataPos", then "delete from DataAccess".
 bool DeleteDecodedRecords(QString *errorText = nullptr);
 
@@ -135,6 +136,10 @@ QString DBDateTimeText(const QDateTime &dateTime);
 // arithmetic. Compare it with the local clock through DBDateTimeText or its date() and
 // time(), not as an instant.
 QDateTime DBDateTimeFromText(const QString &text);
+
+// "yyyy-MM-dd hh:mm:ss" with ASCII digits, read as a real date and time of day; false for
+// anything else.
+bool ReadDateTimeText(QStringView text, QDate *date, QTime *time);
 
 // Fen as yuan in plain decimal, leading zero, no trailing zeros:
 // 1250 -> "12.5", 1200 -> "12", 5 -> "0.05", -50 -> "-0.5".

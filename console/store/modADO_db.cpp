@@ -793,14 +793,41 @@ QString DBDateTimeText(const QDateTime &dateTime)
     return dateTime.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
 }
 
+bool ReadDateTimeText(QStringView text, QDate *date, QTime *time)
+{
+    // By hand: the general date parser costs more than the rest of a record's checking.
+    if (text.size() != 19 || text[4] != u'-' || text[7] != u'-' || text[10] != u' ' || text[13] != u':'
+        || text[16] != u':')
+        return false;
+    auto number = [text](qsizetype at, qsizetype digits, int *value) {
+        int v = 0;
+        for (qsizetype i = at; i < at + digits; ++i) {
+            const char16_t c = text[i].unicode();
+            if (c < u'0' || c > u'9')
+                return false;
+            v = v * 10 + (c - u'0');
+        }
+        *value = v;
+        return true;
+    };
+    int y = 0, mo = 0, d = 0, h = 0, mi = 0, s = 0;
+    if (!number(0, 4, &y) || !number(5, 2, &mo) || !number(8, 2, &d) || !number(11, 2, &h) || !number(14, 2, &mi)
+        || !number(17, 2, &s))
+        return false;
+    const QDate dd(y, mo, d);
+    if (!dd.isValid() || h > 23 || mi > 59 || s > 59)
+        return false;
+    *date = dd;
+    *time = QTime(h, mi, s);
+    return true;
+}
+
 QDateTime DBDateTimeFromText(const QString &text)
 {
     // Read in UTC: as local time, a reading inside a daylight-saving gap would not exist.
-    if (text.size() != 19 || text.at(10) != QLatin1Char(' '))
-        return {};
-    const QDate date = QDate::fromString(text.left(10), QStringLiteral("yyyy-MM-dd"));
-    const QTime time = QTime::fromString(text.mid(11), QStringLiteral("hh:mm:ss"));
-    if (!date.isValid() || !time.isValid())
+    QDate date;
+    QTime time;
+    if (!ReadDateTimeText(text, &date, &time))
         return {};
     const QDateTime t(date, time, Qt::UTC);
     return DBDateTimeText(t) == text ? t : QDateTime();

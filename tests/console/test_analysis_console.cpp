@@ -58,6 +58,7 @@ void TestAnalysisConsole::uploadedRecordsAnalysedAndExported()
     QCOMPARE(a->labErr->text(), QStringLiteral("记录号错: 1"));
 
     a->cmdOutputF1->click();
+    QTRY_VERIFY(!a->analysing());
     const QFileInfo file(a->lastExportPath());
     QCOMPARE(file.absolutePath(), QFileInfo(rig.dir.path()).absoluteFilePath());
     QVERIFY2(file.fileName().startsWith(QStringLiteral("F1_") + stored.mid(11, 6) + QLatin1Char('_')),

@@ -99,6 +99,8 @@ private slots:
 
     void f1Line_data();
     void f1Line();
+    void f1FileLine_data();
+    void f1FileLine();
     void f1FileName_data();
     void f1FileName();
 
@@ -541,6 +543,34 @@ void TestAnalysisLogic::f1Line()
                                              + QStringLiteral("F1000000000703FFXF0040")));
         QVERIFY(F1Line(frameText).endsWith(QStringLiteral("0020FF008000FFE5OOK0A")));
     }
+}
+
+void TestAnalysisLogic::f1FileLine_data()
+{
+    QTest::addColumn<QString>("frameText");
+    QTest::addColumn<QByteArray>("bytes");
+
+    const QString pos = posFrame(Pos{});
+    const QByteArray line = F1Line(pos).toLatin1();
+    QTest::newRow("plain: the line and CR LF") << pos << line + "\r\n";
+    QTest::newRow("a comma: quoted")
+        << QString(pos).replace(12, 1, QLatin1Char(',')) << "\"" + QByteArray(line).replace(5, 1, ",") + "\"\r\n";
+    QTest::newRow("a quote: doubled and quoted")
+        << QString(pos).replace(40, 1, QLatin1Char('"'))
+        << "\"" + QByteArray(line).replace(62, 1, "\"\"") + "\"\r\n";
+    QTest::newRow("a line break: quoted") << QString(pos).replace(27, 1, QLatin1Char('\n'))
+                                          << "\"" + QByteArray(line).replace(33, 1, "\n") + "\"\r\n";
+    // A datagram's bytes are stored one character each; beyond ASCII they go out in UTF-8.
+    QTest::newRow("a byte beyond ASCII: UTF-8")
+        << QString(pos).replace(66, 1, QChar(0xE9)) << QByteArray(line).replace(46, 1, "\xC3\xA9") + "\r\n";
+    QTest::newRow("text shorter than every cut") << QStringLiteral("HEAD") << F1Line(QStringLiteral("HEAD")).toLatin1() + "\r\n";
+}
+
+void TestAnalysisLogic::f1FileLine()
+{
+    QFETCH(QString, frameText);
+    QFETCH(QByteArray, bytes);
+    QCOMPARE(F1FileLine(frameText), bytes);
 }
 
 void TestAnalysisLogic::f1FileName_data()

@@ -33,7 +33,9 @@ const QColor kYellow = FlexGrid::vbColor(0xFFFF);
 const QColor kGreen = FlexGrid::vbColor(0xFF00);
 const QColor kRed = FlexGrid::vbColor(255);
 
-QStringList rowTexts(FlexGrid *g, int row)
+// FlexGrid or BoundGrid.
+template <class Grid>
+QStringList rowTexts(Grid *g, int row)
 {
     QStringList out;
     for (int c = 1; c < g->cols(); ++c)
@@ -41,7 +43,8 @@ QStringList rowTexts(FlexGrid *g, int row)
     return out;
 }
 
-QStringList column(FlexGrid *g, int col)
+template <class Grid>
+QStringList column(Grid *g, int col)
 {
     QStringList out;
     for (int r = g->fixedRows(); r < g->rows(); ++r)
@@ -50,7 +53,8 @@ QStringList column(FlexGrid *g, int col)
 }
 
 // Rows (1-based) of column col whose background is colour.
-QList<int> marked(FlexGrid *g, int col, const QColor &colour)
+template <class Grid>
+QList<int> marked(Grid *g, int col, const QColor &colour)
 {
     QList<int> out;
     for (int r = 1; r < g->rows(); ++r)
@@ -59,17 +63,20 @@ QList<int> marked(FlexGrid *g, int col, const QColor &colour)
     return out;
 }
 
-QPoint cellCentre(FlexGrid *g, int row, int col)
+template <class Grid>
+QPoint cellCentre(Grid *g, int row, int col)
 {
     return g->visualRect(g->model()->index(row - g->fixedRows(), col - g->fixedCols())).center();
 }
 
-void clickCell(FlexGrid *g, int row, int col)
+template <class Grid>
+void clickCell(Grid *g, int row, int col)
 {
     QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, cellCentre(g, row, col));
 }
 
-void doubleClickCell(FlexGrid *g, int row, int col)
+template <class Grid>
+void doubleClickCell(Grid *g, int row, int col)
 {
     // The item view takes a double click only on the cell the button went down on.
     QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, cellCentre(g, row, col));
@@ -354,6 +361,7 @@ void TestAnalysisWindow::recordClickSelectsItsFrame()
         ids << store(posFrame(posAt(i)));
     open();
     m_w->OnCommand1Click(); // nothing analysed yet: vsPos stays empty
+    QTRY_VERIFY(!m_w->analysing());
     QCOMPARE(m_w->vsPos->rows(), 1);
     doubleClickCell(m_w->vsData, 1, 1);
     runAndWait(m_w->cmdCheckRecordNo);
@@ -362,7 +370,7 @@ void TestAnalysisWindow::recordClickSelectsItsFrame()
     // RecordNo 10 is the frame listed in row 10.
     const int posRow = int(column(m_w->vsPos, ColRecordNo).indexOf(QStringLiteral("10"))) + 1;
     m_w->SSTab1->setCurrentIndex(0);
-    m_w->vsPos->scrollToItem(m_w->vsPos->item(posRow - 1, 0));
+    m_w->vsPos->scrollTo(m_w->vsPos->model()->index(posRow - 1, 0));
     clickCell(m_w->vsPos, posRow, ColRecordNo);
     QCOMPARE(m_w->vsData->row(), 10);
     QCOMPARE(m_w->vsData->textMatrix(10, 1), QString::number(ids[9]));
@@ -442,13 +450,13 @@ void TestAnalysisWindow::dateCheckRepairsStoredFrames()
     runAndWait(m_w->cmdCheckRecordNo);
 
     // Without repair: marked and counted, nothing written.
-    m_w->cmdCheckDayTime->click();
+    runAndWait(m_w->cmdCheckDayTime);
     QCOMPARE(marked(m_w->vsPos, ColDayTime, kYellow), (QList<int>{2, 3}));
     QCOMPARE(m_w->labErr3->text(), QStringLiteral("可疑记录: 2"));
     QCOMPARE(storedText(ids[1]), frames[1]);
 
     m_w->chkAutoFIX->setChecked(true);
-    m_w->cmdCheckDayTime->click();
+    runAndWait(m_w->cmdCheckDayTime);
     QCOMPARE(column(m_w->vsPos, ColDayTime),
              (QStringList{"2012-05-01 10:00:00", "2012-05-01 10:00:01", "2012-05-01 10:00:02",
                           "2012-12-31 23:59:59"}));
@@ -469,12 +477,12 @@ void TestAnalysisWindow::dateCheckRepairsStoredFrames()
     runAndWait(m_w->cmdCheckRecordNo);
     QVERIFY(ReadDataPosByMAC(kMac, false, &rows));
     QCOMPARE(rows[2].DayTime, QStringLiteral("2012-05-01 10:00:02"));
-    m_w->cmdOutputF1->click();
+    runAndWait(m_w->cmdOutputF1);
     QCOMPARE(m_w->vsPosF1->textMatrix(2, 0).mid(62, 12), QStringLiteral("0C05010A0002"));
 
     // A range that excludes the first record: it is marked but has nothing to take a date from.
     m_w->DTPicker1[0]->setDate(QDate(2012, 6, 1));
-    m_w->cmdCheckDayTime->click();
+    runAndWait(m_w->cmdCheckDayTime);
     QCOMPARE(marked(m_w->vsPos, ColDayTime, kYellow), (QList<int>{1, 2, 3}));
     QCOMPARE(m_w->labErr3->text(), QStringLiteral("可疑记录: 3"));
     QCOMPARE(storedText(ids[0]), frames[0]);
@@ -540,6 +548,7 @@ void TestAnalysisWindow::historyKeptOrEmptied()
     runAndWait(m_w->cmdCheckRecordNo);
     QCOMPARE(count("DataPos"), 2);
     m_w->OnCommand1Click();
+    QTRY_VERIFY(!m_w->analysing());
     QCOMPARE(column(m_w->vsPos, ColRecordNo), (QStringList{"1", "2"}));
 }
 
@@ -564,7 +573,9 @@ void TestAnalysisWindow::stopPressedEndsTheAnalysis()
     // Pressed while row 2 is analysed: rows 1 and 2 are decoded, then the check runs on them.
     m_w->chkStop->click();
     QVERIFY(!m_w->chkStop->isChecked());
-    auto press = connect(m_w->vsData, &FlexGrid::rowColChange, m_w, [this] {
+    // One frame a slice, each shown as it is analysed.
+    m_w->setPacing({0, 1, 0});
+    auto press = connect(m_w->vsData, &BoundGrid::rowColChange, m_w, [this] {
         if (m_w->vsData->row() == 2 && !m_w->chkStop->isChecked())
             m_w->chkStop->click();
     });
@@ -621,7 +632,7 @@ void TestAnalysisWindow::loadLastAnalysed()
     m_w->txtMAC->setText(kMac);
     runAndWait(m_w->cmdCheckRecordNo);
     m_w->vsPos->clearRows();
-    m_w->Command1->click();
+    runAndWait(m_w->Command1);
     QCOMPARE(column(m_w->vsPos, ColRecordNo), (QStringList{"3", "7", "9"}));
     QCOMPARE(rowTexts(m_w->vsPos, 0), (QStringList{"UDPReceiveID", "MAC", "NodeID", "CardID", "DayTime", "Account",
                                                     "PosPay", "PosNo", "PosTimes", "RecordNo", "Status"}));
@@ -674,7 +685,7 @@ void TestAnalysisWindow::exportF1()
     open();
 
     const QDateTime before = QDateTime::currentDateTime();
-    m_w->cmdOutputF1->click();
+    runAndWait(m_w->cmdOutputF1);
     const QDateTime after = QDateTime::currentDateTime();
 
     const QString expectedLine = QStringLiteral("AUTO") + "1B2C3D" + "F1000000000703FFXF0040" + "0201" + "0000"
@@ -704,14 +715,14 @@ void TestAnalysisWindow::exportF1()
     QCOMPARE(lines[3], QByteArray());
 
     // A second export starts the lines afresh.
-    m_w->cmdOutputF1->click();
+    runAndWait(m_w->cmdOutputF1);
     QCOMPARE(m_w->vsPosF1->rows(), 3);
 }
 
 void TestAnalysisWindow::exportWithoutFrames()
 {
     open();
-    m_w->cmdOutputF1->click();
+    runAndWait(m_w->cmdOutputF1);
     const QFileInfo info(m_w->lastExportPath());
     QVERIFY2(QRegularExpression(QStringLiteral("^F1__\\d{8} \\d{6}\\.txt$")).match(info.fileName()).hasMatch(),
              qPrintable(info.fileName()));
