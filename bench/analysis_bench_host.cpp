@@ -137,15 +137,15 @@ int main(int argc, char *argv[])
     StopSignals stop;
     QObject::connect(&stop, &StopSignals::stopRequested, &app, [] { frmPellix::closeProgram(); });
 
-    const psettings::Settings settings = psettings::startHost(app.arguments());
-    QString why;
-    if (!OpenDB(settings.dataDir(), &why)) {
-        std::fprintf(stderr, "analysis_bench_host: %s\n", qPrintable(why));
-        return 1;
-    }
+    const psettings::Settings settings = psettings::startHost(app.arguments()).settings;
     ReportedBoxes boxes;
     MessageBoxes::install(&boxes);
+    // The window's load opens the database.
     auto *main = new frmPellix(settings);
+    if (!ProgramDB().isOpen()) {
+        std::fprintf(stderr, "analysis_bench_host: the database did not open\n");
+        return 1;
+    }
     main->setAttribute(Qt::WA_DeleteOnClose);
     main->show();
 

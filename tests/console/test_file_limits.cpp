@@ -154,6 +154,7 @@ void TestFileLimits::rowsBeyondTheLimitSayWhy()
     a->cmdCheckRecordNo->click();
     QTRY_VERIFY(!a->analysing());
     a->cmdOutputF1->click();
+    QTRY_VERIFY_WITH_TIMEOUT(!a->analysing(), 60000); // the export runs in slices
     QVERIFY(QFileInfo::exists(a->lastExportPath()));
     QVERIFY(!a->grab().isNull());
     QVERIFY(fhandles::available() > 0);
