@@ -9,6 +9,16 @@
 #include "console/widgets/MessageBoxes.h"
 #include "console/widgets/StopSignals.h"
 #include "platform/Settings.h"
+#include "platform/ThreadsEnd.h"
+
+namespace {
+
+// The application object ends the workers of Qt's thread pool (the painting code uses
+// them), but they finish exiting after it has gone: the program ends once they have. Only
+// those: a thread a platform plugin keeps until the process ends must not hold it up.
+const threadsend::WaitAtExit waitAtExit(threadsend::kQtPoolWorker);
+
+} // namespace
 
 int main(int argc, char *argv[])
 {
