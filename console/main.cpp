@@ -13,10 +13,10 @@
 
 namespace {
 
-// The application object ends the workers of Qt's thread pool (the painting code uses
-// them), but they finish exiting after it has gone: the program ends once they have. Only
+// The application object and Qt's statics end Qt's threads (its pool workers, its proxy
+// resolver), but they finish exiting after that: the program ends once they have. Only
 // those: a thread a platform plugin keeps until the process ends must not hold it up.
-const threadsend::WaitAtExit waitAtExit(threadsend::kQtPoolWorker);
+const threadsend::WaitAtExit waitAtExit({threadsend::kQtPoolWorker, threadsend::kQtProxyResolver});
 
 } // namespace
 

@@ -1,5 +1,6 @@
 #include "platform/ThreadsEnd.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -15,10 +16,19 @@ namespace {
 // not end delays the end of the process by no more.
 constexpr std::chrono::milliseconds kAtExitLimit{3000};
 
-// Whether a thread other than the caller (of the given name, if any) is still there. Plain
-// POSIX calls: this runs after Qt's statics are gone. True as well when the threads cannot
-// be listed, so that the caller waits for its limit rather than not at all.
-bool otherThreadLeft(const char *name)
+// What the system keeps of a thread's name.
+constexpr size_t kNameKept = 15;
+
+bool sameName(const char *shown, const char *name)
+{
+    return std::strncmp(shown, name, kNameKept) == 0
+        && std::strlen(shown) == std::min(std::strlen(name), kNameKept);
+}
+
+// Whether a thread other than the caller (of one of the names, if any) is still there.
+// Plain POSIX calls: this runs after Qt's statics are gone. True as well when the threads
+// cannot be listed, so that the caller waits for its limit rather than not at all.
+bool otherThreadLeft(const std::vector<const char *> &names)
 {
     DIR *tasks = ::opendir("/proc/self/task");
     if (!tasks)
@@ -33,7 +43,7 @@ bool otherThreadLeft(const char *name)
         const long tid = std::strtol(entry->d_name, &end, 10);
         if (end == entry->d_name || *end != '\0' || tid == self)
             continue;
-        if (!name) {
+        if (names.empty()) {
             left = true;
             break;
         }
@@ -42,11 +52,12 @@ bool otherThreadLeft(const char *name)
         std::FILE *f = std::fopen(path, "r");
         if (!f)
             continue; // gone meanwhile
-        char comm[64] = {};
-        if (std::fgets(comm, sizeof comm, f))
-            comm[std::strcspn(comm, "\n")] = '\0';
+        char shown[64] = {};
+        if (std::fgets(shown, sizeof shown, f))
+            shown[std::strcspn(shown, "\n")] = '\0';
         std::fclose(f);
-        left = std::strcmp(comm, name) == 0;
+        left = std::any_of(names.begin(), names.end(),
+                           [&](const char *name) { return sameName(shown, name); });
     }
     ::closedir(tasks);
     return left;
@@ -54,10 +65,10 @@ bool otherThreadLeft(const char *name)
 
 } // namespace
 
-bool waitForOtherThreads(std::chrono::milliseconds limit, const char *name)
+bool waitForOtherThreads(std::chrono::milliseconds limit, const std::vector<const char *> &names)
 {
     const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (otherThreadLeft(name)) {
+    while (otherThreadLeft(names)) {
         if (std::chrono::steady_clock::now() >= deadline)
             return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -67,7 +78,7 @@ bool waitForOtherThreads(std::chrono::milliseconds limit, const char *name)
 
 WaitAtExit::~WaitAtExit()
 {
-    waitForOtherThreads(kAtExitLimit, m_name);
+    waitForOtherThreads(kAtExitLimit, m_names);
 }
 
 } // namespace threadsend

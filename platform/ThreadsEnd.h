@@ -8,29 +8,36 @@
 // exiting, and the leak check of a sanitizer build then reports that thread data as leaked.
 
 #include <chrono>
+#include <utility>
+#include <vector>
 
 namespace threadsend {
 
-// The name the system shows for the workers of Qt's thread pools.
+// The names of threads Qt ends as a program ends: the workers of its thread pools (the
+// painting code uses them) and its proxy resolver (binding a socket asks for the system's
+// proxy).
 inline constexpr const char *kQtPoolWorker = "Thread (pooled)";
+inline constexpr const char *kQtProxyResolver = "QLibProxyWrapper";
 
 // Waits, at most `limit`, until no thread of this process other than the caller is left;
-// with a name, until none of that name is left. True when none is.
-bool waitForOtherThreads(std::chrono::milliseconds limit, const char *name = nullptr);
+// with names, until none of those names is left. True when none is. A name longer than
+// the system keeps (15 characters) matches on what it keeps.
+bool waitForOtherThreads(std::chrono::milliseconds limit,
+                         const std::vector<const char *> &names = {});
 
 // Made a static object before main runs, its destructor runs after main's objects (the
 // application object among them) and the libraries' statics made later are gone, and
-// waits there, a bounded time, for the other threads (or those of one name) to be gone.
+// waits there, a bounded time, for the other threads (or those of the names) to be gone.
 class WaitAtExit
 {
 public:
-    explicit WaitAtExit(const char *name = nullptr) : m_name(name) {}
+    explicit WaitAtExit(std::vector<const char *> names = {}) : m_names(std::move(names)) {}
     ~WaitAtExit();
     WaitAtExit(const WaitAtExit &) = delete;
     WaitAtExit &operator=(const WaitAtExit &) = delete;
 
 private:
-    const char *m_name;
+    std::vector<const char *> m_names;
 };
 
 } // namespace threadsend

@@ -101,7 +101,7 @@ void TestThreadsEnd::waitHoldsUntilExitingThreadsAreGone()
         QVERIFY(t.wait(30000));
         tids << t.tid;
     }
-    QVERIFY(threadsend::waitForOtherThreads(30s, "tse-ending"));
+    QVERIFY(threadsend::waitForOtherThreads(30s, {"tse-ending"}));
     for (pid_t tid : tids)
         QVERIFY2(!listed(tid), qPrintable(QString::number(tid)));
 }
@@ -112,11 +112,11 @@ void TestThreadsEnd::waitByNameIsNotHeldByOtherThreads()
     SlowlyExiting ending(QStringLiteral("tse-ending"));
     ending.start();
     QVERIFY(ending.wait(30000));
-    QVERIFY(threadsend::waitForOtherThreads(30s, "tse-ending"));
+    QVERIFY(threadsend::waitForOtherThreads(30s, {"tse-ending"}));
     QVERIFY(!listed(ending.tid));
     QVERIFY(listed(staying.tid()));
     // The one that stays: the wait gives up at its limit.
-    QVERIFY(!threadsend::waitForOtherThreads(20ms, "tse-staying"));
+    QVERIFY(!threadsend::waitForOtherThreads(20ms, {"tse-ending", "tse-staying"}));
     QVERIFY(!threadsend::waitForOtherThreads(20ms));
 }
 
