@@ -13,6 +13,16 @@
 #include "platform/DataFolderLock.h"
 #include "platform/FileHandles.h"
 #include "platform/Settings.h"
+#include "platform/ThreadsEnd.h"
+
+namespace {
+
+// The application object and Qt's statics end Qt's threads (its pool workers, its proxy
+// resolver), but they finish exiting after that: the program ends once they have. Only
+// those: a thread a platform plugin keeps until the process ends must not hold it up.
+const threadsend::WaitAtExit waitAtExit({threadsend::kQtPoolWorker, threadsend::kQtProxyResolver});
+
+} // namespace
 
 namespace {
 

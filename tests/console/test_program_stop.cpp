@@ -23,6 +23,12 @@ using namespace evtest;
 
 namespace {
 
+// How long a step may take before the test gives up on it: a guard against a hang, not a
+// speed the program must reach. Under the sanitizers, beside other suites and builds, the
+// program's start and its stores (each group waits for the disk) can take many times as
+// long as on an idle machine.
+constexpr int kPatienceMs = 120000;
+
 QString recordFrame(int row, int recordIndex)
 {
     return FakeTerminal::replyFrame(ConsoleRig::macFor(row), 0x04, 0x01, 0x05, 0xFF,
@@ -79,13 +85,17 @@ public:
         program.setProcessEnvironment(env);
         program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         program.start();
-        QVERIFY(program.waitForStarted(10000));
+        QVERIFY(program.waitForStarted(kPatienceMs));
         QElapsedTimer t;
         t.start();
-        while (acknowledged(term(1)).isEmpty() && t.elapsed() < 20000) {
+        while (acknowledged(term(1)).isEmpty() && program.state() == QProcess::Running
+               && t.elapsed() < kPatienceMs) {
             send(1, 1);
             QTest::qWait(100);
         }
+        QVERIFY2(program.state() == QProcess::Running,
+                 qPrintable(QStringLiteral("the program ended while starting, exit code %1")
+                                .arg(program.exitCode())));
         QVERIFY(!acknowledged(term(1)).isEmpty());
     }
 
@@ -148,10 +158,10 @@ void TestProgramStop::stopRequestClosesCleanly()
     // More records, the stop request while they are still coming in.
     for (int i = 2; i <= 40; ++i)
         p.send(1, i);
-    QTRY_VERIFY_WITH_TIMEOUT(acknowledged(p.term(1)).size() >= 10, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(acknowledged(p.term(1)).size() >= 10, kPatienceMs);
     QVERIFY(::kill(pid_t(p.program.processId()), signalNumber) == 0);
 
-    QVERIFY(p.program.waitForFinished(20000));
+    QVERIFY(p.program.waitForFinished(kPatienceMs));
     QCOMPARE(p.program.exitStatus(), QProcess::NormalExit);
     QCOMPARE(p.program.exitCode(), 0);
 
@@ -192,9 +202,9 @@ void TestProgramStop::killWhileUploadingLosesNoAcknowledgedRecord()
         p.send(row, next[row]++);
         p.send(row, next[row]++);
     }
-    QTRY_VERIFY_WITH_TIMEOUT(acks >= acknowledgedBeforeKill, 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(acks >= acknowledgedBeforeKill, kPatienceMs);
     QVERIFY(::kill(pid_t(p.program.processId()), SIGKILL) == 0);
-    QVERIFY(p.program.waitForFinished(20000));
+    QVERIFY(p.program.waitForFinished(kPatienceMs));
     QCOMPARE(p.program.exitStatus(), QProcess::CrashExit);
     for (const QMetaObject::Connection &c : links)
         QObject::disconnect(c);
