@@ -13,7 +13,6 @@
 #include <utility>
 
 namespace {
-constexpr int kTwipsPerPixel = 15;
 // Rows read from the source at a time, pages kept, and rows handed to the view at a time.
 constexpr int kPageRows = 256;
 constexpr int kPagesKept = 16;
@@ -386,17 +385,10 @@ void BoundGrid::showRowAtTop(int row)
 
 void BoundGrid::setColWidthTwips(int col, int twips)
 {
-    const int px = qMax(0, twips / kTwipsPerPixel);
-    if (col < m_fixedCols) {
-        verticalHeader()->setFixedWidth(px);
-        return;
-    }
-    setColumnWidth(col - m_fixedCols, px);
+    widgets::setColumnWidthTwips(this, m_fixedCols, col, twips);
 }
 
 int BoundGrid::colWidthTwips(int col) const
 {
-    if (col < m_fixedCols)
-        return verticalHeader()->width() * kTwipsPerPixel;
-    return columnWidth(col - m_fixedCols) * kTwipsPerPixel;
+    return widgets::columnWidthTwips(this, m_fixedCols, col);
 }

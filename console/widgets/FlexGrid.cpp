@@ -9,7 +9,6 @@
 #include "console/widgets/GridRows.h"
 
 namespace {
-constexpr int kTwipsPerPixel = 15;
 constexpr int kRowDataRole = Qt::UserRole + 1;
 } // namespace
 
@@ -358,19 +357,12 @@ void FlexGrid::setCol(int col)
 
 void FlexGrid::setColWidthTwips(int col, int twips)
 {
-    const int px = qMax(0, twips / kTwipsPerPixel);
-    if (col < m_fixedCols) {
-        verticalHeader()->setFixedWidth(px);
-        return;
-    }
-    setColumnWidth(col - m_fixedCols, px);
+    widgets::setColumnWidthTwips(this, m_fixedCols, col, twips);
 }
 
 int FlexGrid::colWidthTwips(int col) const
 {
-    if (col < m_fixedCols)
-        return verticalHeader()->width() * kTwipsPerPixel;
-    return columnWidth(col - m_fixedCols) * kTwipsPerPixel;
+    return widgets::columnWidthTwips(this, m_fixedCols, col);
 }
 
 void FlexGrid::setEditable(bool on)

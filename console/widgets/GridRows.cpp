@@ -85,4 +85,24 @@ bool fitRowsToHeight(QTableView *view)
     return fits;
 }
 
+namespace {
+constexpr int kTwipsPerPixel = 15;
+}
+
+void setColumnWidthTwips(QTableView *view, int fixedCols, int col, int twips)
+{
+    const int px = qMax(0, twips / kTwipsPerPixel);
+    if (col < fixedCols)
+        view->verticalHeader()->setFixedWidth(px);
+    else
+        view->setColumnWidth(col - fixedCols, px);
+}
+
+int columnWidthTwips(const QTableView *view, int fixedCols, int col)
+{
+    if (col < fixedCols)
+        return view->verticalHeader()->width() * kTwipsPerPixel;
+    return view->columnWidth(col - fixedCols) * kTwipsPerPixel;
+}
+
 } // namespace widgets

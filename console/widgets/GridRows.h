@@ -22,4 +22,9 @@ void compactRows(QTableView *view);
 // even text-line rows do not fit.
 bool fitRowsToHeight(QTableView *view);
 
+// Column widths in twips (15 to a pixel), columns counted with the grid's fixed (header)
+// columns included: the header column's width is the vertical header's.
+void setColumnWidthTwips(QTableView *view, int fixedCols, int col, int twips);
+int columnWidthTwips(const QTableView *view, int fixedCols, int col);
+
 } // namespace widgets

@@ -133,19 +133,30 @@ public:
     template <typename T = QWidget>
     T *find(const QString &name) { return win->findChild<T *>(name); }
 
+    // The program's top-level windows of one kind.
+    template <typename T>
+    static QList<T *> topLevel()
+    {
+        QList<T *> out;
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (auto *t = qobject_cast<T *>(w))
+                out << t;
+        return out;
+    }
+
+    // Windows closed with deleteLater() are gone once this returns.
+    static void flushDeletes()
+    {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents();
+    }
+
     // The analysis window the main window opened: the one open, nullptr when none (or,
     // wrongly, more than one) is.
     static frmDataAnalyse *analysisWindow()
     {
-        frmDataAnalyse *found = nullptr;
-        for (QWidget *w : QApplication::topLevelWidgets()) {
-            if (auto *a = qobject_cast<frmDataAnalyse *>(w)) {
-                if (found)
-                    return nullptr;
-                found = a;
-            }
-        }
-        return found;
+        const QList<frmDataAnalyse *> open = topLevel<frmDataAnalyse>();
+        return open.size() == 1 ? open.first() : nullptr;
     }
 
     // Runs a menu command of the window by objectName; false when there is none.

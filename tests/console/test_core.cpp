@@ -27,22 +27,6 @@ int deviceRows()
     return q.next() ? q.value(0).toInt() : -1;
 }
 
-template <typename T>
-QList<T *> topLevel()
-{
-    QList<T *> out;
-    for (QWidget *w : QApplication::topLevelWidgets())
-        if (auto *t = qobject_cast<T *>(w))
-            out << t;
-    return out;
-}
-
-void flushDeletes()
-{
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QCoreApplication::processEvents();
-}
-
 QLineEdit *nameBox(frmPellix &w)
 {
     auto *e = w.findChild<QLineEdit *>(QStringLiteral("txtNameInfor"));
@@ -432,7 +416,7 @@ void TestCore::analysisWindowOpensBesideTheMainWindow()
     QVERIFY(rig.click(QStringLiteral("cmdDataAnalyse")));
     QCOMPARE(ConsoleRig::analysisWindow(), a.data());
     a->close();
-    flushDeletes();
+    ConsoleRig::flushDeletes();
     QVERIFY(!a);
 }
 
@@ -442,12 +426,12 @@ void TestCore::searchMenuSwapsWindows()
     ConsoleRig rig(2);
     const int port1 = rig.ctl(1)->sockLocalPort().toInt();
     QVERIFY(rig.trigger(QStringLiteral("menuSearchDEV")));
-    flushDeletes();
+    ConsoleRig::flushDeletes();
     QVERIFY(!rig.win); // unloaded
-    const QList<frmRavlon *> setup = topLevel<frmRavlon>();
+    const QList<frmRavlon *> setup = ConsoleRig::topLevel<frmRavlon>();
     QCOMPARE(setup.size(), 1);
     QVERIFY(setup.at(0)->isVisible());
-    QVERIFY(topLevel<frmPellix>().isEmpty());
+    QVERIFY(ConsoleRig::topLevel<frmPellix>().isEmpty());
     // Its ports are free again.
     {
         QUdpSocket s;
@@ -459,8 +443,8 @@ void TestCore::searchMenuSwapsWindows()
     QVERIFY(ConsoleRig::addDevice(ConsoleRig::macFor(3), extra->ip(), extra->port(),
                                   testnet::controlIp(), ConsoleRig::freePort()));
     setup.at(0)->close();
-    flushDeletes();
-    const QList<frmPellix *> mains = topLevel<frmPellix>();
+    ConsoleRig::flushDeletes();
+    const QList<frmPellix *> mains = ConsoleRig::topLevel<frmPellix>();
     QCOMPARE(mains.size(), 1);
     frmPellix *main = mains.at(0);
     rig.win = main; // the rig deletes it at the end

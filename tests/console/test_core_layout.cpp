@@ -13,6 +13,7 @@
 #include "console/widgets/AppFont.h"
 
 #include "tests/console/ConsoleRig.h"
+#include "tests/support/OffscreenScreen.h"
 
 class TestCoreLayout : public QObject
 {
@@ -92,17 +93,8 @@ int main(int argc, char *argv[])
 {
     // A screen of the size the resize rules are checked against.
     QTemporaryDir dir;
-    if (!dir.isValid())
+    if (!testscreen::useOffscreenScreen(dir, 1200, 800))
         return 1;
-    const QString config = dir.filePath(QStringLiteral("screen.json"));
-    {
-        QFile f(config);
-        if (!f.open(QIODevice::WriteOnly))
-            return 1;
-        f.write(R"({"screens":[{"name":"s","x":0,"y":0,"width":1200,"height":800,)"
-                R"("logicalDpi":96,"logicalBaseDpi":96,"dpr":1}]})");
-    }
-    qputenv("QT_QPA_PLATFORM", QByteArray("offscreen:configfile=") + config.toLocal8Bit());
     QApplication app(argc, argv);
     TestCoreLayout t;
     QTEST_SET_MAIN_SOURCE_PATH

@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include "platform/DataFolderLock.h"
+#include "tests/console/ConsoleProgram.h"
 #include "tests/console/test_events_support.h"
 
 using namespace evtest;
@@ -70,14 +71,13 @@ public:
     // Starts a copy of the program; its standard error is read as it comes.
     static void start(QProcess &p, const Launch &how)
     {
-        p.setProgram(QCoreApplication::applicationDirPath() + QStringLiteral("/Norvex_ActiveX_DEMO"));
-        p.setArguments(how.arguments);
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        QProcessEnvironment env = consoleprogram::environment();
         env.remove(QStringLiteral("PELLIX_DATA_DIR"));
         if (!how.dataDirVariable.isEmpty())
             env.insert(QStringLiteral("PELLIX_DATA_DIR"), how.dataDirVariable);
-        p.setProcessEnvironment(env);
+        consoleprogram::prepare(p, how.arguments, env);
+        // The test reads what it says on its standard error.
+        p.setProcessChannelMode(QProcess::SeparateChannels);
         if (how.soft > 0) {
             p.setChildProcessModifier([soft = how.soft, hard = how.hard] {
                 const rlimit l{soft, hard};

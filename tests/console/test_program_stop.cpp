@@ -15,6 +15,7 @@
 
 #include "console/netsetup_window/frmRavlon.h"
 #include "console/store/modADO.h"
+#include "tests/console/ConsoleProgram.h"
 #include "tests/console/ConsoleRig.h"
 #include "tests/console/NetsetupTestSupport.h"
 #include "tests/console/test_events_support.h"
@@ -78,12 +79,7 @@ public:
                                           testnet::controlIp(), pcPort(row)));
         CloseDB();
 
-        program.setProgram(QCoreApplication::applicationDirPath() + QStringLiteral("/Norvex_ActiveX_DEMO"));
-        program.setArguments({QStringLiteral("--data-dir"), data.path()});
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        program.setProcessEnvironment(env);
-        program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        consoleprogram::prepare(program, {QStringLiteral("--data-dir"), data.path()});
         program.start();
         QVERIFY(program.waitForStarted(kPatienceMs));
         QElapsedTimer t;

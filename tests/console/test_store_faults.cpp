@@ -18,6 +18,7 @@
 #include <sys/stat.h>
 
 #include "console/store/modADO.h"
+#include "tests/console/ConsoleProgram.h"
 #include "tests/console/ConsoleRig.h"
 #include "tests/console/test_events_support.h"
 #include "tests/support/FileModes.h"
@@ -126,12 +127,7 @@ public:
     // Starts it; keepFileModes: file modes hold for it even when the tests run as root.
     bool start(bool keepFileModes = false)
     {
-        process.setProgram(QCoreApplication::applicationDirPath() + QStringLiteral("/Norvex_ActiveX_DEMO"));
-        process.setArguments({QStringLiteral("--data-dir"), data.path()});
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        process.setProcessEnvironment(env);
-        process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        consoleprogram::prepare(process, {QStringLiteral("--data-dir"), data.path()});
         if (keepFileModes)
             process.setChildProcessModifier(filemodes::holdInChild);
         process.start();

@@ -28,22 +28,6 @@
 
 namespace {
 
-template <typename T>
-QList<T *> topLevel()
-{
-    QList<T *> out;
-    for (QWidget *w : QApplication::topLevelWidgets())
-        if (auto *t = qobject_cast<T *>(w))
-            out << t;
-    return out;
-}
-
-void flushDeletes()
-{
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QCoreApplication::processEvents();
-}
-
 bool showActive(QWidget *w)
 {
     w->show();
@@ -133,11 +117,11 @@ void TestWindowKeys::init()
 // A failed case leaves no window behind for the next one.
 void TestWindowKeys::cleanup()
 {
-    for (frmRavlon *w : topLevel<frmRavlon>())
+    for (frmRavlon *w : ConsoleRig::topLevel<frmRavlon>())
         delete w; // brings up a main window
-    for (frmDataAnalyse *w : topLevel<frmDataAnalyse>())
+    for (frmDataAnalyse *w : ConsoleRig::topLevel<frmDataAnalyse>())
         delete w;
-    for (frmPellix *w : topLevel<frmPellix>())
+    for (frmPellix *w : ConsoleRig::topLevel<frmPellix>())
         delete w;
 }
 
@@ -165,10 +149,10 @@ void TestWindowKeys::closeKeysLeaveSetupWindowForTheMainWindow()
     QVERIFY(rig.ok);
     QVERIFY(showActive(rig.win));
     QVERIFY(rig.trigger(QStringLiteral("menuSearchDEV")));
-    flushDeletes();
+    ConsoleRig::flushDeletes();
     QVERIFY(!rig.win);
-    QCOMPARE(topLevel<frmRavlon>().size(), 1);
-    QPointer<frmRavlon> setup = topLevel<frmRavlon>().at(0);
+    QCOMPARE(ConsoleRig::topLevel<frmRavlon>().size(), 1);
+    QPointer<frmRavlon> setup = ConsoleRig::topLevel<frmRavlon>().at(0);
     QVERIFY(QTest::qWaitForWindowActive(setup)); // it has the keyboard
     // The loopback card chosen: the window's control is bound, as after any search.
     setup->cmbNetCards->addItem(QStringLiteral("127.0.0.1"));
@@ -181,7 +165,7 @@ void TestWindowKeys::closeKeysLeaveSetupWindowForTheMainWindow()
     target->setFocus(Qt::OtherFocusReason);
     QVERIFY(target->hasFocus() || target->isAncestorOf(QApplication::focusWidget()));
     ::key(target, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
-    flushDeletes();
+    ConsoleRig::flushDeletes();
 
     QVERIFY(!setup);
     QCOMPARE(m_flushed, QStringList{QStringLiteral("127.0.0.1")});
@@ -189,7 +173,7 @@ void TestWindowKeys::closeKeysLeaveSetupWindowForTheMainWindow()
         QUdpSocket s;
         QVERIFY(s.bind(QHostAddress(QStringLiteral("127.0.0.1")), quint16(setupPort)));
     }
-    const QList<frmPellix *> mains = topLevel<frmPellix>();
+    const QList<frmPellix *> mains = ConsoleRig::topLevel<frmPellix>();
     QCOMPARE(mains.size(), 1);
     rig.win = mains.at(0);
     QVERIFY(QTest::qWaitForWindowActive(rig.win));
@@ -251,7 +235,7 @@ void TestWindowKeys::escapeClosesAnalysisWindowAndEndsItsAnalysis()
     spy.w = a;
     a->installEventFilter(&spy);
     ::key(target, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
-    flushDeletes();
+    ConsoleRig::flushDeletes();
     QVERIFY(!a);
     QCOMPARE(spy.hidden, 1);
     QVERIFY(!spy.analysing);

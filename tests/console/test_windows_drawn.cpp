@@ -45,6 +45,7 @@
 #include "tests/console/NetsetupSimulator.h"
 #include "tests/console/NetsetupTestSupport.h"
 #include "tests/console/test_analysis_support.h"
+#include "tests/support/OffscreenScreen.h"
 
 namespace {
 
@@ -536,17 +537,8 @@ int main(int argc, char *argv[])
 {
     // A screen as small as the console runs on.
     QTemporaryDir dir;
-    if (!dir.isValid())
+    if (!testscreen::useOffscreenScreen(dir, 1366, 768))
         return 1;
-    const QString config = dir.filePath(QStringLiteral("screen.json"));
-    {
-        QFile f(config);
-        if (!f.open(QIODevice::WriteOnly))
-            return 1;
-        f.write(R"({"screens":[{"name":"s","x":0,"y":0,"width":1366,"height":768,)"
-                R"("logicalDpi":96,"logicalBaseDpi":96,"dpr":1}]})");
-    }
-    qputenv("QT_QPA_PLATFORM", QByteArray("offscreen:configfile=") + config.toLocal8Bit());
     QApplication app(argc, argv);
     TestWindowsDrawn t;
     QTEST_SET_MAIN_SOURCE_PATH
