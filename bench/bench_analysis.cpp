@@ -27,7 +27,9 @@
 #include <functional>
 #include <vector>
 
+#include <fcntl.h>
 #include <sys/epoll.h>
+#include <unistd.h>
 
 #include "bench/BenchConsole.h"
 #include "console/store/RecordAnalysis.h"
@@ -146,6 +148,12 @@ void storeFrames(const QString &dataDir, const QStringList &frames)
         db.commit();
     }
     CloseDB();
+    // Written without flushes: on the disk before the console starts, so that no commit of
+    // the console waits behind the writeback of the bench's own filling.
+    const int fd = ::open(QFile::encodeName(dataDir).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0 || ::syncfs(fd) != 0)
+        die(QStringLiteral("cannot put %1 on the disk").arg(dataDir));
+    ::close(fd);
 }
 
 // The decode the record-number check does per frame, in one loop: frames per second.
