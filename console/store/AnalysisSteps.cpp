@@ -15,8 +15,11 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <sqlite3.h>
+
 #include "console/store/F1Export.h"
 #include "console/store/SqliteStatement.h"
+#include "console/store/StoredFrameParsers.h"
 
 namespace {
 
@@ -32,11 +35,10 @@ constexpr int kPage = 256;
 // Rows deleted by one statement.
 constexpr int kDeleteChunk = 128;
 
-// A commit writes every page the slice changed, twice (the rollback journal, then the
-// file), and flushes both to the disk (acknowledged uploads are in the same file). A slice
-// that writes works at least kLeastWorkMs, and about three times as long as its last
-// commit took, up to kMostWorkMs: commits then take a small part of the time, and the
-// slice stays well short of holding up the terminals.
+// A commit appends every page the slice changed to the database's log. A slice that
+// writes works at least kLeastWorkMs, and about three times as long as its last commit
+// took, up to kMostWorkMs: commits then take a small part of the time, and the slice stays
+// well short of holding up the terminals.
 constexpr int kLeastWorkMs = 20;
 constexpr int kMostWorkMs = 40;
 
@@ -47,18 +49,29 @@ void stretchForCommit(SliceClock &slice, int lastCommitMs)
 
 // One transaction around a slice's writes, committed (or, failing that, rolled back)
 // before the slice returns; the commit's duration goes to *commitMs.
+//
+// A slice that writes only what the next analysis builds again from the stored frames
+// (decoded records, their emptying, the lists) does not wait for the disk at its commit:
+// the next upload's commit flushes the log, and this one with it, before its records are
+// acknowledged. A slice that changes stored frames commits on the disk.
 class SliceTransaction
 {
 public:
-    explicit SliceTransaction(int *commitMs) : m_commitMs(commitMs) {}
+    enum class Writes { StoredFrames, DerivedOnly };
+    SliceTransaction(int *commitMs, Writes writes) : m_commitMs(commitMs), m_derived(writes == Writes::DerivedOnly) {}
 
     bool begin(QString *errorText)
     {
         m_db = ProgramDB();
         if (!m_db.isOpen())
             return fail(errorText, QStringLiteral("the record database is not open"));
-        if (!m_db.transaction())
+        // Outside a transaction: the setting is the connection's.
+        if (m_derived)
+            QSqlQuery(m_db).exec(QStringLiteral("PRAGMA synchronous = NORMAL"));
+        if (!m_db.transaction()) {
+            restoreSynchronous();
             return fail(errorText, m_db.lastError().text());
+        }
         m_open = true;
         return true;
     }
@@ -71,20 +84,31 @@ public:
         clock.start();
         const bool ok = m_db.commit();
         *m_commitMs = int(clock.elapsed());
-        if (ok)
-            return true;
-        const QString why = m_db.lastError().text();
-        m_db.rollback();
-        return fail(errorText, why);
+        QString why;
+        if (!ok) {
+            why = m_db.lastError().text();
+            m_db.rollback();
+        }
+        restoreSynchronous();
+        return ok || fail(errorText, why);
     }
     ~SliceTransaction()
     {
-        if (m_open)
-            m_db.rollback();
+        if (!m_open)
+            return;
+        m_db.rollback();
+        restoreSynchronous();
     }
 
 private:
+    void restoreSynchronous()
+    {
+        if (m_derived && m_db.isOpen())
+            QSqlQuery(m_db).exec(QStringLiteral("PRAGMA synchronous = FULL"));
+    }
+
     int *m_commitMs;
+    bool m_derived;
     QSqlDatabase m_db;
     bool m_open = false;
 };
@@ -143,7 +167,8 @@ bool ChunkedDelete::step(SliceClock &slice, QString *errorText)
         break;
     }
     stretchForCommit(slice, m_commitMs);
-    SliceTransaction tx(&m_commitMs);
+    SliceTransaction tx(&m_commitMs, m_table == Table::StoredFramesUpTo ? SliceTransaction::Writes::StoredFrames
+                                                                         : SliceTransaction::Writes::DerivedOnly);
     if (!tx.begin(errorText))
         return true;
     QSqlQuery q(ProgramDB());
@@ -171,6 +196,122 @@ bool ChunkedDelete::step(SliceClock &slice, QString *errorText)
 
 // ---- DecodePass --------------------------------------------------------------------------
 
+// Reads the listed frames in autoID order, a page per read transaction, on a thread and a
+// connection of its own, and decodes each one, a bounded number of pages ahead of the
+// slices that insert their records.
+class DecodePass::Reader
+{
+public:
+    Reader(const ReaderDBSpec &spec, qint64 highID, QString kind, QString value)
+        : m_spec(spec), m_highID(highID), m_kind(std::move(kind)), m_value(std::move(value))
+    {
+        m_thread = std::thread([this] { run(); });
+    }
+    ~Reader()
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_stop = true;
+        }
+        m_space.notify_all();
+        m_thread.join();
+    }
+    Reader(const Reader &) = delete;
+    Reader &operator=(const Reader &) = delete;
+
+    // The next page of decoded frames, waited for until `until` at most: empty when none
+    // came in time, or when every frame is read (*end; a failure to read in *errorText).
+    std::vector<DecodedFrame> take(SliceClock::TimePoint until, bool *end, QString *errorText)
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_ready.wait_until(lock, until, [this] { return !m_pages.empty() || m_end; });
+        *end = m_pages.empty() && m_end;
+        if (*end && !m_error.isEmpty())
+            fail(errorText, m_error);
+        if (m_pages.empty())
+            return {};
+        std::vector<DecodedFrame> page = std::move(m_pages.front());
+        m_pages.pop_front();
+        m_space.notify_one();
+        return page;
+    }
+
+private:
+    // Pages decoded ahead, at most.
+    static constexpr size_t kPagesAhead = 16;
+
+    void run()
+    {
+        QString error;
+        sqlite3 *db = OpenReaderDB(m_spec, &error);
+        if (db) {
+            SqliteConnectionScope scope(db);
+            read(&error);
+        }
+        sqlite3_close(db);
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_error = error;
+        m_end = true;
+        m_ready.notify_all();
+    }
+
+    void read(QString *error)
+    {
+        SqliteStatement q("SELECT autoID, UDPData FROM UDPReceive WHERE autoID > ? AND autoID <= ? ORDER BY autoID LIMIT ?");
+        if (!q.ok()) {
+            *error = q.error();
+            return;
+        }
+        qint64 lastID = std::numeric_limits<qint64>::min();
+        StoredFrameDecode decoded;
+        while (true) {
+            q.reset();
+            q.bind(1, lastID);
+            q.bind(2, m_highID);
+            q.bind(3, kPage);
+            std::vector<DecodedFrame> page;
+            page.reserve(kPage);
+            while (q.next()) {
+                const qint64 id = q.int64(0);
+                DecodeStoredFrame(q.text(1), decoded);
+                auto row = DataPosRowFromDecode(id, decoded);
+                if (row && !PassesAnalyseFilter(m_kind, m_value, *row))
+                    row.reset();
+                page.push_back({id, std::move(row)});
+                lastID = id;
+            }
+            if (!q.error().isEmpty()) {
+                *error = q.error();
+                return;
+            }
+            // No read stays open between two pages.
+            q.reset();
+            const bool last = page.size() < size_t(kPage);
+            std::unique_lock<std::mutex> lock(m_mutex);
+            m_space.wait(lock, [this] { return m_stop || m_pages.size() < kPagesAhead; });
+            if (m_stop)
+                return;
+            if (!page.empty()) {
+                m_pages.push_back(std::move(page));
+                m_ready.notify_one();
+            }
+            if (last)
+                return;
+        }
+    }
+
+    const ReaderDBSpec m_spec;
+    const qint64 m_highID;
+    const QString m_kind, m_value;
+    std::thread m_thread;
+    std::mutex m_mutex;
+    std::condition_variable m_ready, m_space;
+    std::deque<std::vector<DecodedFrame>> m_pages;
+    bool m_end = false;
+    bool m_stop = false;
+    QString m_error;
+};
+
 DecodePass::DecodePass(qint64 highID, QString kind, QString value)
     : m_highID(highID), m_kind(std::move(kind)), m_value(std::move(value))
 {
@@ -182,10 +323,12 @@ DecodePass::DecodePass(qint64 highID, QString kind, QString value)
         m_cacheSize = q.value(0).toLongLong();
         q.exec(QStringLiteral("PRAGMA cache_size = -32768"));
     }
+    m_reader = std::make_unique<Reader>(ReaderDBSpecOfProgramDB(), m_highID, m_kind, m_value);
 }
 
 DecodePass::~DecodePass()
 {
+    m_reader.reset();
     if (m_cacheSize && ProgramDB().isOpen()) {
         QSqlQuery q(ProgramDB());
         q.exec(QStringLiteral("PRAGMA cache_size = %1").arg(*m_cacheSize));
@@ -195,51 +338,46 @@ DecodePass::~DecodePass()
 bool DecodePass::step(SliceClock &slice, QString *errorText)
 {
     stretchForCommit(slice, m_commitMs);
-    SliceTransaction tx(&m_commitMs);
+    SliceTransaction tx(&m_commitMs, SliceTransaction::Writes::DerivedOnly);
     if (!tx.begin(errorText))
         return true;
-    SqliteStatement q("SELECT autoID, UDPData FROM UDPReceive WHERE autoID > ? AND autoID <= ? ORDER BY autoID LIMIT ?");
     SqliteStatement insert("INSERT INTO DataPos (UDPReceiveID, MAC, NodeID, CardID, DayTime, Account, PosPay, "
                            "PosNo, PosTimes, RecordNo, Status) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
-    if (!q.ok() || !insert.ok()) {
-        fail(errorText, q.ok() ? insert.error() : q.error());
+    if (!insert.ok()) {
+        fail(errorText, insert.error());
         return true;
     }
-    bool done = false, sliceOver = false;
-    StoredFrameDecode decoded;
-    while (!done && !sliceOver) {
-        q.reset();
-        q.bind(1, m_lastID);
-        q.bind(2, m_highID);
-        q.bind(3, kPage);
-        int read = 0;
-        while (q.next()) {
-            ++read;
-            if (!slice.more()) {
-                sliceOver = true;
+    bool done = false;
+    while (true) {
+        if (m_next == m_page.size()) {
+            // The reader is well ahead but for its first page: waited for within the slice.
+            bool end = false;
+            QString why;
+            m_page = m_reader->take(slice.deadline(), &end, &why);
+            m_next = 0;
+            if (end) {
+                if (!why.isEmpty()) {
+                    fail(errorText, why);
+                    return true;
+                }
+                done = true;
                 break;
             }
-            const qint64 id = q.int64(0);
-            DecodeStoredFrame(q.text(1), decoded);
-            if (const auto row = DataPosRowFromDecode(id, decoded);
-                row && PassesAnalyseFilter(m_kind, m_value, *row)) {
-                insert.reset();
-                bindDataPos(insert, *row);
-                // Refused when the frame has its record already: skipped, as is any other
-                // row the table refuses.
-                insert.run();
-            }
-            m_lastID = id;
-            ++m_done;
+            if (m_page.empty())
+                break; // none in time: the next slice goes on
         }
-        if (!q.error().isEmpty()) {
-            fail(errorText, q.error());
-            return true;
+        if (!slice.more())
+            break;
+        const DecodedFrame &f = m_page[m_next++];
+        if (f.row) {
+            insert.reset();
+            bindDataPos(insert, *f.row);
+            // Refused when the frame has its record already: skipped, as is any other row
+            // the table refuses.
+            insert.run();
         }
-        if (!sliceOver && read < kPage)
-            done = true;
+        ++m_done;
     }
-    q.reset();
     if (!tx.commit(errorText))
         return true;
     return done;
@@ -411,7 +549,8 @@ bool ListBuild::step(SliceClock &slice, QString *errorText)
     if (!m_list)
         return true;
     stretchForCommit(slice, m_commitMs);
-    SliceTransaction tx(&m_commitMs);
+    SliceTransaction tx(&m_commitMs, m_check == Check::Dates && m_dates.repair ? SliceTransaction::Writes::StoredFrames
+                                                                              : SliceTransaction::Writes::DerivedOnly);
     if (!tx.begin(errorText))
         return true;
     RecordList::Appender out(*m_list);

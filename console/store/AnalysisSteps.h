@@ -1,10 +1,11 @@
 #pragma once
 
 // The analysis window's long work as steps done a slice at a time (SliceClock) on the one
-// thread that also stores and acknowledges the terminals' uploads. A slice reads a page
-// at a time by key, never a whole table; whatever it writes to the record database goes
-// in one transaction that it commits before it returns, so between two slices no
-// transaction and no statement stays open and the uploads' own groups commit as usual.
+// thread that also stores and acknowledges the terminals' uploads (the decoding reads
+// ahead on a thread of its own). A slice reads a page at a time by key, never a whole
+// table; whatever it writes to the record database goes in one transaction that it
+// commits before it returns, so between two slices no transaction and no statement stays
+// open and the uploads' own groups commit as usual.
 //
 // Each step gives the same rows, marks and counts as the row-by-row work it replaces.
 
@@ -23,6 +24,7 @@
 #include <optional>
 #include <thread>
 #include <utility>
+#include <vector>
 
 #include "console/store/FrameListing.h"
 #include "console/store/RecordAnalysis.h"
@@ -49,11 +51,15 @@ private:
 // The decoding of AnalyseRecords: every listed frame in autoID order, up to highID; the
 // record of each frame that decodes and passes the filter (PassesAnalyseFilter) inserted
 // into DataPos. A record the table refuses (its frame already has one) is skipped.
+//
+// A thread of the pass's own reads and decodes the frames ahead, on a connection of its
+// own; the slices, on the program-wide connection, insert the records.
 class DecodePass
 {
 public:
+    // On the thread of the program-wide connection, like every slice.
     DecodePass(qint64 highID, QString kind, QString value);
-    // Gives the connection back its page cache.
+    // Stops the reading and gives the connection back its page cache.
     ~DecodePass();
     DecodePass(const DecodePass &) = delete;
     DecodePass &operator=(const DecodePass &) = delete;
@@ -62,10 +68,20 @@ public:
     // Listed frames analysed so far: the last one is row framesDone() of the listing.
     qint64 framesDone() const { return m_done; }
 
+    struct DecodedFrame
+    {
+        qint64 autoID = 0;
+        std::optional<DataPosRow> row; // the record to insert, if the frame gives one
+    };
+
 private:
+    class Reader;
+
     qint64 m_highID;
     QString m_kind, m_value;
-    qint64 m_lastID = std::numeric_limits<qint64>::min();
+    std::unique_ptr<Reader> m_reader;
+    std::vector<DecodedFrame> m_page; // read ahead, inserted up to m_next
+    size_t m_next = 0;
     qint64 m_done = 0;
     int m_commitMs = 0;
     std::optional<qint64> m_cacheSize; // the connection's page cache before the pass

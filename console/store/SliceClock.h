@@ -7,6 +7,8 @@
 #include <QElapsedTimer>
 #include <QtGlobal>
 
+#include <chrono>
+
 class SliceClock
 {
 public:
@@ -30,6 +32,13 @@ public:
     }
 
     int units() const { return m_units; }
+
+    using TimePoint = std::chrono::steady_clock::time_point;
+    // When the slice's time is up.
+    TimePoint deadline() const
+    {
+        return std::chrono::steady_clock::now() + std::chrono::nanoseconds(m_budgetNs - m_clock.nsecsElapsed());
+    }
 
     // Lengthens the slice to at least ms: work that ends its slice with a commit to the
     // disk does enough between two commits that they do not eat up its time. A slice cut

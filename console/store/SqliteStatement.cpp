@@ -7,6 +7,27 @@
 
 #include "console/store/modADO.h"
 
+#include <utility>
+
+namespace {
+
+// The thread's own connection, while it has one.
+thread_local bool t_scoped = false;
+thread_local sqlite3 *t_connection = nullptr;
+
+} // namespace
+
+SqliteConnectionScope::SqliteConnectionScope(sqlite3 *db)
+    : m_previous(std::exchange(t_connection, db)), m_wasScoped(std::exchange(t_scoped, true))
+{
+}
+
+SqliteConnectionScope::~SqliteConnectionScope()
+{
+    t_connection = m_previous;
+    t_scoped = m_wasScoped;
+}
+
 SqliteStatement::SqliteStatement(const char *sql)
 {
     prepare(QByteArray(sql));
@@ -17,15 +38,17 @@ SqliteStatement::SqliteStatement(const QString &sql)
     prepare(sql.toUtf8());
 }
 
+sqlite3 *SqliteHandle(const QSqlDatabase &db)
+{
+    const QVariant handle = db.isOpen() && db.driver() ? db.driver()->handle() : QVariant();
+    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
+        return nullptr;
+    return *static_cast<sqlite3 *const *>(handle.constData());
+}
+
 void SqliteStatement::prepare(const QByteArray &sql)
 {
-    QSqlDatabase db = ProgramDB();
-    const QVariant handle = db.isOpen() && db.driver() ? db.driver()->handle() : QVariant();
-    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0) {
-        m_error = QStringLiteral("the record database is not open");
-        return;
-    }
-    m_db = *static_cast<sqlite3 *const *>(handle.constData());
+    m_db = t_scoped ? t_connection : SqliteHandle(ProgramDB());
     if (!m_db) {
         m_error = QStringLiteral("the record database is not open");
         return;

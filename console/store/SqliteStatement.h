@@ -1,16 +1,21 @@
 #pragma once
 
-// A statement run through SQLite's own interface on the program-wide connection, for the
-// loops that go through every row of a large table: QtSql's binding and value conversions
-// cost more than SQLite's work on the row. It shares the connection, and so the
-// transaction, of the QtSql statements. A statement lives within one slice of work: the
-// connection may be closed and opened again between two slices.
+// A statement run through SQLite's own interface, for the loops that go through every row
+// of a large table: QtSql's binding and value conversions cost more than SQLite's work on
+// the row. It runs on the program-wide connection, sharing its transaction with the QtSql
+// statements, unless the thread has a connection of its own (SqliteConnectionScope). A
+// statement lives within one slice of work: the connection may be closed and opened again
+// between two slices.
 
 #include <QString>
 #include <QtGlobal>
 
 struct sqlite3;
 struct sqlite3_stmt;
+class QSqlDatabase;
+
+// The SQLite handle under an open QtSql connection (null when it is not open).
+sqlite3 *SqliteHandle(const QSqlDatabase &db);
 
 class SqliteStatement
 {
@@ -46,10 +51,26 @@ public:
     int changes() const;
 
 private:
+    friend class SqliteConnectionScope;
     void prepare(const QByteArray &sql);
 
     sqlite3 *m_db = nullptr;
     sqlite3_stmt *m_stmt = nullptr;
     QString m_error;
     bool m_refused = false;
+};
+
+// Within its lifetime, the statements of this thread run on db instead of the program-wide
+// connection (db null: the thread has none, and they fail).
+class SqliteConnectionScope
+{
+public:
+    explicit SqliteConnectionScope(sqlite3 *db);
+    ~SqliteConnectionScope();
+    SqliteConnectionScope(const SqliteConnectionScope &) = delete;
+    SqliteConnectionScope &operator=(const SqliteConnectionScope &) = delete;
+
+private:
+    sqlite3 *m_previous;
+    bool m_wasScoped;
 };

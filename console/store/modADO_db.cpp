@@ -16,6 +16,11 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <sqlite3.h>
+
+#include "console/store/SqliteStatement.h"
+#include "console/store/WalCheckpointer.h"
+
 namespace {
 
 // Raised when the layout below changes; a file made by a later program is not opened.
@@ -346,6 +351,21 @@ int g_generation = 0;
 // The program-wide connection was opened for reading only.
 bool g_programReadOnly = false;
 
+void stopCheckpointer()
+{
+    WalCheckpointer::setCurrent(nullptr);
+}
+
+// For a file the program writes.
+void startCheckpointer(const QString &file)
+{
+    // Its thread ends before the application does.
+    static const bool stopAtEnd = (qAddPostRoutine(stopCheckpointer), true);
+    Q_UNUSED(stopAtEnd);
+    stopCheckpointer();
+    WalCheckpointer::setCurrent(WalCheckpointer::start(file));
+}
+
 QString lockWaitOption()
 {
     return QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(kLockWaitMs);
@@ -368,7 +388,12 @@ bool setUpConnection(QSqlDatabase &db, QString *errorText, QSqlError *error = nu
         return false;
     if (!q.next() || q.value(0).toInt() != 1)
         return fail(errorText, QStringLiteral("the SQLite engine does not enforce foreign keys"));
-    return run(QStringLiteral("PRAGMA synchronous = FULL"));
+    if (!run(QStringLiteral("PRAGMA synchronous = FULL")))
+        return false;
+    // The log is copied back into the file by the checkpointer's thread, not by a commit.
+    if (sqlite3 *handle = SqliteHandle(db))
+        WalCheckpointer::installLogHook(handle);
+    return true;
 }
 
 // Creates what the inspection found missing and writes the schema version, which is also
@@ -546,8 +571,10 @@ void reopenProgramForWriting()
     db.setDatabaseName(file);
     db.setConnectOptions(lockWaitOption());
     QString why;
-    if (db.open() && setUpConnection(db, &why))
+    if (db.open() && setUpConnection(db, &why)) {
+        startCheckpointer(file);
         return;
+    }
     // Read as before.
     db.close();
     db.setDatabaseName(oldName);
@@ -606,6 +633,7 @@ bool OpenDB(const QString &folderOrFile, QString *errorText, DBOpenState *state,
     // The connection held before ends here, whatever becomes of this open.
     ++g_generation;
     g_programReadOnly = false;
+    stopCheckpointer();
     closeStoreConnection();
     db.close();
     if (!db.isValid())
@@ -638,6 +666,8 @@ bool OpenDB(const QString &folderOrFile, QString *errorText, DBOpenState *state,
                                        .arg(QDir::toNativeSeparators(file), db.lastError().text()));
         if (prepareSchema(db, seen, &readOnly, &readOnlyWhy, &why)) {
             g_programReadOnly = readOnly;
+            if (!readOnly)
+                startCheckpointer(file);
             if (state) {
                 state->readOnly = readOnly;
                 state->readOnlyWhy = readOnlyWhy;
@@ -670,10 +700,43 @@ bool OpenDB(const QString &folderOrFile, QString *errorText, DBOpenState *state,
 void CloseDB()
 {
     ++g_generation;
+    stopCheckpointer();
     closeStoreConnection();
     const QString connection = QLatin1String(kDBConnectionName);
     if (QSqlDatabase::contains(connection))
         QSqlDatabase::database(connection, false).close();
+}
+
+ReaderDBSpec ReaderDBSpecOfProgramDB()
+{
+    ReaderDBSpec spec;
+    const QSqlDatabase db = ProgramDB();
+    if (!db.isOpen())
+        return spec;
+    const QString options = db.connectOptions();
+    spec.readOnly = options.contains(QLatin1String("QSQLITE_OPEN_READONLY"));
+    spec.uri = options.contains(QLatin1String("QSQLITE_OPEN_URI"));
+    spec.name = spec.uri ? db.databaseName().toUtf8() : QFile::encodeName(db.databaseName());
+    return spec;
+}
+
+sqlite3 *OpenReaderDB(const ReaderDBSpec &spec, QString *errorText)
+{
+    if (spec.name.isEmpty()) {
+        fail(errorText, QStringLiteral("the record database is not open"));
+        return nullptr;
+    }
+    sqlite3 *db = nullptr;
+    // In the program-wide connection's mode: it is known to work on this file.
+    const int flags = (spec.readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE)
+                      | (spec.uri ? SQLITE_OPEN_URI : 0) | SQLITE_OPEN_NOMUTEX;
+    if (sqlite3_open_v2(spec.name.constData(), &db, flags, nullptr) != SQLITE_OK) {
+        fail(errorText, db ? QString::fromUtf8(sqlite3_errmsg(db)) : QStringLiteral("out of memory"));
+        sqlite3_close(db);
+        return nullptr;
+    }
+    sqlite3_busy_timeout(db, kLockWaitMs);
+    return db;
 }
 
 QSqlDatabase ProgramDB()

@@ -134,6 +134,7 @@ private slots:
     void fileThatCannotBeWrittenIsOpenedForReading_data();
     void fileThatCannotBeWrittenIsOpenedForReading();
     void groupWaitsOnlyAMomentOnALock();
+    void logIsCopiedBackByAThreadOfItsOwn();
     void storeFaultOfError_data();
     void storeFaultOfError();
     void storedValuesComeBackExact();
@@ -550,6 +551,21 @@ void TestDatabase::fileThatCannotBeWrittenIsOpenedForReading()
     QVERIFY(!state.readOnly);
     QCOMPARE(count("UDPReceive"), 2);
     QCOMPARE(count("App_Device"), 2);
+}
+
+void TestDatabase::logIsCopiedBackByAThreadOfItsOwn()
+{
+    // A commit of some 700 pages: more than the checkpointer waits for, less than a
+    // committing connection copies by itself. Only the thread brings them into the file.
+    const QString file = m_dir->filePath(QStringLiteral("Pellix.db"));
+    QVERIFY(OpenDB(file));
+    const qint64 before = QFileInfo(file).size();
+    QVERIFY(runSql(QStringLiteral("INSERT INTO UDPReceive (UDPData) WITH RECURSIVE n(i) AS "
+                                  "(SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 10000) "
+                                  "SELECT hex(randomblob(120)) FROM n")));
+    QVERIFY(QFileInfo(file + QStringLiteral("-wal")).size() > 2'000'000);
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(file).size() > before + 2'000'000, 10000);
+    QCOMPARE(count("UDPReceive"), 10000);
 }
 
 void TestDatabase::groupWaitsOnlyAMomentOnALock()
