@@ -353,6 +353,9 @@ void frmDataAnalyse::countSlice(quint64 run)
 {
     if (run != m_countRun)
         return;
+    serveTerminals();
+    if (run != m_countRun)
+        return;
     SliceClock slice(m_pacing.sliceMs, m_pacing.maxUnits);
     QString error;
     const bool done = m_listing->count(slice, &error);

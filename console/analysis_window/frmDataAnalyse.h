@@ -103,6 +103,11 @@ public:
         int progressMs = 100;
     };
     void setPacing(const Pacing &pacing) { m_pacing = pacing; }
+    // Runs before each slice of long work, on this thread: the program stores and
+    // acknowledges what the terminals sent meanwhile, so that none of them waits for two
+    // slices in a row (the event loop would run the next slice before reading their
+    // datagrams).
+    void setServeTerminals(std::function<void()> serve) { m_serveTerminals = std::move(serve); }
 
     // ---- controls (objectName = member name) --------------------------------------------
     QPushButton *cmdCheckRecordNo = nullptr;
@@ -162,6 +167,7 @@ private:
     // asked) until it returns true; then `done` runs, unless the window closed meanwhile.
     void runJob(std::function<bool(SliceClock &)> slice, std::function<void()> done, bool firstSliceNow);
     void scheduleJob();
+    void serveTerminals();
     void jobSlice(quint64 run);
     void endJob();
     void setBusy(bool busy);
@@ -176,6 +182,7 @@ private:
     psettings::Settings m_settings;
     bool m_activatePending = true;
     Pacing m_pacing;
+    std::function<void()> m_serveTerminals;
 
     // The stored frames vsData lists, and the counting of them.
     std::shared_ptr<FrameListing> m_listing;

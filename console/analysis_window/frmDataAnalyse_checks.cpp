@@ -48,6 +48,9 @@ void frmDataAnalyse::jobSlice(quint64 run)
 {
     if (!m_analysing || run != m_jobRun || !m_job)
         return;
+    serveTerminals();
+    if (!m_analysing || run != m_jobRun || !m_job)
+        return;
     bool finished = true; // a slice that throws ends the work
     guard([this, &finished] {
         SliceClock slice(m_pacing.sliceMs, m_pacing.maxUnits);
@@ -63,6 +66,12 @@ void frmDataAnalyse::jobSlice(quint64 run)
     endJob();
     if (done)
         guard(done);
+}
+
+void frmDataAnalyse::serveTerminals()
+{
+    if (m_serveTerminals)
+        guard(m_serveTerminals);
 }
 
 void frmDataAnalyse::endJob()

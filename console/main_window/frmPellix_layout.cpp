@@ -2,6 +2,7 @@
 
 #include "console/main_window/frmPellix.h"
 
+#include <QPointer>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QEvent>
@@ -19,6 +20,7 @@
 #include <QVBoxLayout>
 
 #include "console/analysis_window/frmDataAnalyse.h"
+#include "console/store/UploadBatch.h"
 #include "console/main_window/BlacklistPanel.h"
 #include "console/main_window/CardPanel.h"
 #include "console/main_window/CustomerPanel.h"
@@ -352,8 +354,15 @@ void frmPellix::OnMenuSearchDEVClick()
 void frmPellix::OnCmdDataAnalyseClick()
 {
     if (!m_analyse) {
-        m_analyse = new frmDataAnalyse(m_settings);
+        auto *analyse = new frmDataAnalyse(m_settings);
+        m_analyse = analyse;
         m_analyse->setAttribute(Qt::WA_DeleteOnClose);
+        // Between two slices of its long work the terminals are served: none waits for two
+        // slices in a row to be acknowledged.
+        analyse->setServeTerminals([uploads = QPointer<UploadBatch>(m_uploads)] {
+            if (uploads)
+                uploads->flush();
+        });
         // Its closing gives the keyboard back here, also where no window manager does.
         connect(m_analyse, &QObject::destroyed, this, [this] {
             if (isVisible() && !m_swapping)

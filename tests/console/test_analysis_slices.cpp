@@ -60,6 +60,7 @@ class TestAnalysisSlices : public QObject
 private slots:
     void stopEndsACheckWithinOneSlice();
     void uploadsAcknowledgedDuringEachStep();
+    void uploadStoredBeforeTheNextSlice();
 };
 
 void TestAnalysisSlices::stopEndsACheckWithinOneSlice()
@@ -175,6 +176,47 @@ void TestAnalysisSlices::uploadsAcknowledgedDuringEachStep()
     // it emptied.
     QTRY_VERIFY(!a);
     QCOMPARE(count("UDPReceive"), 1);
+}
+
+void TestAnalysisSlices::uploadStoredBeforeTheNextSlice()
+{
+    // The event loop would run the next slice before it reads the terminals' datagrams, so
+    // an upload sent during one slice would wait for a second. It is stored (and
+    // acknowledged) before the next slice begins.
+    ConsoleRig rig(1);
+    QVERIFY(rig.ok);
+    QVERIFY(storeFrames(400, 0));
+    QVERIFY(rig.click(QStringLiteral("cmdDataAnalyse")));
+    QPointer<frmDataAnalyse> a = ConsoleRig::analysisWindow();
+    QVERIFY(a);
+    QTRY_VERIFY(!a->counting());
+    a->setPacing({1000, 50, 0});
+    a->txtMAC->setText(kMac);
+
+    const int pcPort = rig.ctl(1)->sockLocalPort().toInt();
+    const qint64 stored = count("UDPReceive");
+    int slices = 0;
+    qint64 storedAtNextSlice = -1;
+    // Each slice shows the frame it reached.
+    connect(a->vsData, &BoundGrid::rowColChange, a, [&] {
+        if (!a->analysing())
+            return;
+        if (++slices == 2) {
+            Pos p;
+            p.index = 1;
+            rig.term(1).sendText(FakeTerminal::replyFrame(ConsoleRig::macFor(1), 0x0A, 0x01, 0x05, 0xFF,
+                                                          QByteArray::fromHex(posData(p).toLatin1())),
+                                 testnet::controlIp(), pcPort);
+        } else if (slices == 3) {
+            storedAtNextSlice = count("UDPReceive");
+        }
+    });
+    a->cmdCheckRecordNo->click();
+    QTRY_VERIFY_WITH_TIMEOUT(!a->analysing(), 30000);
+    QVERIFY(slices >= 3);
+    QCOMPARE(storedAtNextSlice, stored + 1);
+    a->close();
+    QTRY_VERIFY(!a);
 }
 
 QTEST_MAIN(TestAnalysisSlices)
