@@ -196,122 +196,6 @@ bool ChunkedDelete::step(SliceClock &slice, QString *errorText)
 
 // ---- DecodePass --------------------------------------------------------------------------
 
-// Reads the listed frames in autoID order, a page per read transaction, on a thread and a
-// connection of its own, and decodes each one, a bounded number of pages ahead of the
-// slices that insert their records.
-class DecodePass::Reader
-{
-public:
-    Reader(const ReaderDBSpec &spec, qint64 highID, QString kind, QString value)
-        : m_spec(spec), m_highID(highID), m_kind(std::move(kind)), m_value(std::move(value))
-    {
-        m_thread = std::thread([this] { run(); });
-    }
-    ~Reader()
-    {
-        {
-            std::lock_guard<std::mutex> lock(m_mutex);
-            m_stop = true;
-        }
-        m_space.notify_all();
-        m_thread.join();
-    }
-    Reader(const Reader &) = delete;
-    Reader &operator=(const Reader &) = delete;
-
-    // The next page of decoded frames, waited for until `until` at most: empty when none
-    // came in time, or when every frame is read (*end; a failure to read in *errorText).
-    std::vector<DecodedFrame> take(SliceClock::TimePoint until, bool *end, QString *errorText)
-    {
-        std::unique_lock<std::mutex> lock(m_mutex);
-        m_ready.wait_until(lock, until, [this] { return !m_pages.empty() || m_end; });
-        *end = m_pages.empty() && m_end;
-        if (*end && !m_error.isEmpty())
-            fail(errorText, m_error);
-        if (m_pages.empty())
-            return {};
-        std::vector<DecodedFrame> page = std::move(m_pages.front());
-        m_pages.pop_front();
-        m_space.notify_one();
-        return page;
-    }
-
-private:
-    // Pages decoded ahead, at most.
-    static constexpr size_t kPagesAhead = 16;
-
-    void run()
-    {
-        QString error;
-        sqlite3 *db = OpenReaderDB(m_spec, &error);
-        if (db) {
-            SqliteConnectionScope scope(db);
-            read(&error);
-        }
-        sqlite3_close(db);
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_error = error;
-        m_end = true;
-        m_ready.notify_all();
-    }
-
-    void read(QString *error)
-    {
-        SqliteStatement q("SELECT autoID, UDPData FROM UDPReceive WHERE autoID > ? AND autoID <= ? ORDER BY autoID LIMIT ?");
-        if (!q.ok()) {
-            *error = q.error();
-            return;
-        }
-        qint64 lastID = std::numeric_limits<qint64>::min();
-        StoredFrameDecode decoded;
-        while (true) {
-            q.reset();
-            q.bind(1, lastID);
-            q.bind(2, m_highID);
-            q.bind(3, kPage);
-            std::vector<DecodedFrame> page;
-            page.reserve(kPage);
-            while (q.next()) {
-                const qint64 id = q.int64(0);
-                DecodeStoredFrame(q.text(1), decoded);
-                auto row = DataPosRowFromDecode(id, decoded);
-                if (row && !PassesAnalyseFilter(m_kind, m_value, *row))
-                    row.reset();
-                page.push_back({id, std::move(row)});
-                lastID = id;
-            }
-            if (!q.error().isEmpty()) {
-                *error = q.error();
-                return;
-            }
-            // No read stays open between two pages.
-            q.reset();
-            const bool last = page.size() < size_t(kPage);
-            std::unique_lock<std::mutex> lock(m_mutex);
-            m_space.wait(lock, [this] { return m_stop || m_pages.size() < kPagesAhead; });
-            if (m_stop)
-                return;
-            if (!page.empty()) {
-                m_pages.push_back(std::move(page));
-                m_ready.notify_one();
-            }
-            if (last)
-                return;
-        }
-    }
-
-    const ReaderDBSpec m_spec;
-    const qint64 m_highID;
-    const QString m_kind, m_value;
-    std::thread m_thread;
-    std::mutex m_mutex;
-    std::condition_variable m_ready, m_space;
-    std::deque<std::vector<DecodedFrame>> m_pages;
-    bool m_end = false;
-    bool m_stop = false;
-    QString m_error;
-};
-
 DecodePass::DecodePass(qint64 highID, QString kind, QString value)
     : m_highID(highID), m_kind(std::move(kind)), m_value(std::move(value))
 {
@@ -323,7 +207,31 @@ DecodePass::DecodePass(qint64 highID, QString kind, QString value)
         m_cacheSize = q.value(0).toLongLong();
         q.exec(QStringLiteral("PRAGMA cache_size = -32768"));
     }
-    m_reader = std::make_unique<Reader>(ReaderDBSpecOfProgramDB(), m_highID, m_kind, m_value);
+    // The frames are read and decoded ahead, in autoID order.
+    m_reader = std::make_unique<ReadAhead<DecodedFrame>>(
+        ReaderDBSpecOfProgramDB(),
+        [highID = m_highID, kind = m_kind, value = m_value, lastID = std::numeric_limits<qint64>::min()](
+            std::vector<DecodedFrame> *page, QString *errorText) mutable {
+            SqliteStatement q("SELECT autoID, UDPData FROM UDPReceive WHERE autoID > ? AND autoID <= ? "
+                              "ORDER BY autoID LIMIT ?");
+            q.bind(1, lastID);
+            q.bind(2, highID);
+            q.bind(3, kPage);
+            page->reserve(kPage);
+            StoredFrameDecode decoded;
+            while (q.next()) {
+                const qint64 id = q.int64(0);
+                DecodeStoredFrame(q.text(1), decoded);
+                auto row = DataPosRowFromDecode(id, decoded);
+                if (row && !PassesAnalyseFilter(kind, value, *row))
+                    row.reset();
+                page->push_back({id, std::move(row)});
+                lastID = id;
+            }
+            if (!q.error().isEmpty())
+                return fail(errorText, q.error());
+            return page->size() == size_t(kPage);
+        });
 }
 
 DecodePass::~DecodePass()
@@ -415,7 +323,7 @@ const char *ListBuild::orderColumn() const
     return nullptr;
 }
 
-bool ListBuild::readPage(QList<std::pair<DataPosRow, bool>> *rows, QString *errorText)
+bool ListBuild::readPage(QList<ListedRow> *rows, QString *errorText)
 {
     // The ordered lists walk the index of their ordering column (it ends in the key) and
     // tell the rows of their terminal or card apart, so that a page is never more than
@@ -544,41 +452,66 @@ bool ListBuild::take(const DataPosRow &incoming, RecordList::Appender &out, QStr
     return true;
 }
 
+bool ListBuild::produce(std::vector<ListedRow> *page, QString *errorText)
+{
+    if (m_done)
+        return false;
+    QList<ListedRow> rows;
+    if (!readPage(&rows, errorText))
+        return false;
+    page->reserve(size_t(rows.size()));
+    for (const ListedRow &row : std::as_const(rows)) {
+        page->push_back(row);
+        passed(row.first);
+    }
+    pageUsedUp();
+    return !m_done;
+}
+
 bool ListBuild::step(SliceClock &slice, QString *errorText)
 {
     if (!m_list)
         return true;
+    // The rows are read ahead, in the list's order.
+    if (!m_reader)
+        m_reader = std::make_unique<ReadAhead<ListedRow>>(
+            ReaderDBSpecOfProgramDB(),
+            [this](std::vector<ListedRow> *page, QString *error) { return produce(page, error); });
     stretchForCommit(slice, m_commitMs);
     SliceTransaction tx(&m_commitMs, m_check == Check::Dates && m_dates.repair ? SliceTransaction::Writes::StoredFrames
                                                                               : SliceTransaction::Writes::DerivedOnly);
     if (!tx.begin(errorText))
         return true;
     RecordList::Appender out(*m_list);
-    QList<std::pair<DataPosRow, bool>> page;
-    qsizetype next = 0;
-    bool sliceOver = false;
-    while (!m_done && !sliceOver) {
-        if (!readPage(&page, errorText))
-            return true;
-        for (next = 0; next < page.size(); ++next) {
-            // The rows read and not taken are read again by the next slice.
-            if (!slice.more()) {
-                sliceOver = true;
+    while (!m_finished) {
+        if (m_next == m_page.size()) {
+            // Waited for within the slice: the reader is well ahead but for its first page.
+            bool end = false;
+            QString why;
+            m_page = m_reader->take(slice.deadline(), &end, &why);
+            m_next = 0;
+            if (end) {
+                if (!why.isEmpty()) {
+                    fail(errorText, why);
+                    return true;
+                }
+                m_finished = true;
                 break;
             }
-            const auto &[row, listed] = page.at(next);
-            if (listed && !take(row, out, errorText))
-                return true;
-            passed(row);
+            if (m_page.empty())
+                break; // none in time: the next slice goes on
         }
-        if (!sliceOver)
-            pageUsedUp();
+        if (!slice.more())
+            break;
+        const auto &[row, listed] = m_page[m_next++];
+        if (listed && !take(row, out, errorText))
+            return true;
     }
-    if (m_done && !flushPending(out, errorText))
+    if (m_finished && !flushPending(out, errorText))
         return true;
     if (!tx.commit(errorText))
         return true;
-    return m_done;
+    return m_finished;
 }
 
 // ---- F1ExportFile ------------------------------------------------------------------------

@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "console/store/FrameListing.h"
+#include "console/store/ReadAhead.h"
 #include "console/store/RecordAnalysis.h"
 #include "console/store/RecordList.h"
 #include "console/store/SliceClock.h"
@@ -75,16 +76,14 @@ public:
     };
 
 private:
-    class Reader;
-
     qint64 m_highID;
     QString m_kind, m_value;
-    std::unique_ptr<Reader> m_reader;
     std::vector<DecodedFrame> m_page; // read ahead, inserted up to m_next
     size_t m_next = 0;
     qint64 m_done = 0;
     int m_commitMs = 0;
     std::optional<qint64> m_cacheSize; // the connection's page cache before the pass
+    std::unique_ptr<ReadAhead<DecodedFrame>> m_reader;
 };
 
 // The date check's range of days allowed, and whether it repairs the dates outside.
@@ -125,10 +124,15 @@ public:
     const QStringList &failedRepairs() const { return m_failed; }
 
 private:
+    using ListedRow = std::pair<DataPosRow, bool>; // a row, and whether the list takes it
+
+    // On the reader's thread: the next page of rows in the list's order, false after the
+    // last. Only it uses the reading's key and phase.
+    bool produce(std::vector<ListedRow> *page, QString *errorText);
     const char *orderColumn() const;
     // A page of rows in the list's order, each with whether the list takes it.
-    bool readPage(QList<std::pair<DataPosRow, bool>> *rows, QString *errorText);
-    // The key moves past a row once it is taken; a page used up may end a phase.
+    bool readPage(QList<ListedRow> *rows, QString *errorText);
+    // The key moves past a row once it is read; a page used up may end a phase.
     void passed(const DataPosRow &row);
     void pageUsedUp();
     bool take(const DataPosRow &row, RecordList::Appender &out, QString *errorText);
@@ -141,12 +145,18 @@ private:
     DateRange m_dates;
     std::shared_ptr<RecordList> m_list;
 
-    // Rows whose ordering column is NULL come first, by frame; then the rest by the key.
+    // The reading. Rows whose ordering column is NULL come first, by frame; then the rest
+    // by the key.
     bool m_nullPhase = true;
     qint64 m_lastOrder = std::numeric_limits<qint64>::min();
     qint64 m_lastID = std::numeric_limits<qint64>::min();
     bool m_pageIsLast = false;
-    bool m_done = false;
+    bool m_done = false; // every row read
+
+    // The slices: the rows read ahead, taken up to m_next.
+    std::vector<ListedRow> m_page;
+    size_t m_next = 0;
+    bool m_finished = false; // every row taken
     int m_commitMs = 0;
 
     // The row above, as shown (its repaired date), held back until its marks are known.
@@ -156,6 +166,7 @@ private:
     int m_balanceCount = 0;
     QList<std::pair<qint64, QString>> m_repaired;
     QStringList m_failed;
+    std::unique_ptr<ReadAhead<ListedRow>> m_reader; // last: it goes first
 };
 
 // The F1 export of the listed frames: every frame up to highID in autoID order, one line

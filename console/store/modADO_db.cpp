@@ -624,6 +624,10 @@ QString DBFilePath(const QString &folderOrFile)
 bool OpenDB(const QString &folderOrFile, QString *errorText, DBOpenState *state,
             const BeforeRecreating &beforeRecreating)
 {
+    // Before SQLite's first use: its allocations then keep no statistics, which would take
+    // one lock for the whole process on every allocation of every thread's connection.
+    static const bool configured = (sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0), true);
+    Q_UNUSED(configured);
     if (state)
         *state = {};
     const QString connection = QLatin1String(kDBConnectionName);
