@@ -255,37 +255,27 @@ bool DecodePass::step(SliceClock &slice, QString *errorText)
         fail(errorText, insert.error());
         return true;
     }
-    bool done = false;
-    while (true) {
-        if (m_next == m_page.size()) {
-            // The reader is well ahead but for its first page: waited for within the slice.
-            bool end = false;
-            QString why;
-            m_page = m_reader->take(slice.deadline(), &end, &why);
-            m_next = 0;
-            if (end) {
-                if (!why.isEmpty()) {
-                    fail(errorText, why);
-                    return true;
-                }
-                done = true;
-                break;
-            }
-            if (m_page.empty())
-                break; // none in time: the next slice goes on
-        }
-        if (!slice.more())
+    // The reader is well ahead but for its first page: waited for within the slice.
+    bool end = false;
+    QString why;
+    while (slice.more()) {
+        const DecodedFrame *f = m_reader->next(slice.deadline(), &end, &why);
+        if (!f)
             break;
-        const DecodedFrame &f = m_page[m_next++];
-        if (f.row) {
+        if (f->row) {
             insert.reset();
-            bindDataPos(insert, *f.row);
+            bindDataPos(insert, *f->row);
             // Refused when the frame has its record already: skipped, as is any other row
             // the table refuses.
             insert.run();
         }
         ++m_done;
     }
+    if (!why.isEmpty()) {
+        fail(errorText, why);
+        return true;
+    }
+    const bool done = end;
     if (!tx.commit(errorText))
         return true;
     return done;
@@ -483,29 +473,18 @@ bool ListBuild::step(SliceClock &slice, QString *errorText)
     if (!tx.begin(errorText))
         return true;
     RecordList::Appender out(*m_list);
-    while (!m_finished) {
-        if (m_next == m_page.size()) {
-            // Waited for within the slice: the reader is well ahead but for its first page.
-            bool end = false;
-            QString why;
-            m_page = m_reader->take(slice.deadline(), &end, &why);
-            m_next = 0;
-            if (end) {
-                if (!why.isEmpty()) {
-                    fail(errorText, why);
-                    return true;
-                }
-                m_finished = true;
-                break;
-            }
-            if (m_page.empty())
-                break; // none in time: the next slice goes on
-        }
-        if (!slice.more())
+    // Waited for within the slice: the reader is well ahead but for its first page.
+    QString why;
+    while (!m_finished && slice.more()) {
+        const ListedRow *r = m_reader->next(slice.deadline(), &m_finished, &why);
+        if (!r)
             break;
-        const auto &[row, listed] = m_page[m_next++];
-        if (listed && !take(row, out, errorText))
+        if (r->second && !take(r->first, out, errorText))
             return true;
+    }
+    if (!why.isEmpty()) {
+        fail(errorText, why);
+        return true;
     }
     if (m_finished && !flushPending(out, errorText))
         return true;

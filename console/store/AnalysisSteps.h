@@ -78,8 +78,6 @@ public:
 private:
     qint64 m_highID;
     QString m_kind, m_value;
-    std::vector<DecodedFrame> m_page; // read ahead, inserted up to m_next
-    size_t m_next = 0;
     qint64 m_done = 0;
     int m_commitMs = 0;
     std::optional<qint64> m_cacheSize; // the connection's page cache before the pass
@@ -153,9 +151,6 @@ private:
     bool m_pageIsLast = false;
     bool m_done = false; // every row read
 
-    // The slices: the rows read ahead, taken up to m_next.
-    std::vector<ListedRow> m_page;
-    size_t m_next = 0;
     bool m_finished = false; // every row taken
     int m_commitMs = 0;
 

@@ -1,7 +1,7 @@
 #pragma once
 
 // Pages of rows read, and worked on, ahead on a thread and a connection of its own to the
-// record database, while the window thread takes them a page at a time: the reading of a
+// record database, while the window thread takes them a row at a time: the reading of a
 // long step then costs the window thread (which also acknowledges the terminals) nothing.
 // Each page is read in a read transaction of its own, so no snapshot is held between two
 // pages and the log can be copied back meanwhile.
@@ -47,8 +47,24 @@ public:
     ReadAhead(const ReadAhead &) = delete;
     ReadAhead &operator=(const ReadAhead &) = delete;
 
-    // The next page, waited for until `until` at most: empty when none came in time, or
-    // when every page is taken (*end; a failure to read in *errorText).
+    // The next item, waited for until `until` at most: null when none came in time, or when
+    // every item is taken (*end; a failure to read in *errorText).
+    const Item *next(SliceClock::TimePoint until, bool *end, QString *errorText)
+    {
+        *end = false;
+        if (m_next == m_page.size()) {
+            m_page = take(until, end, errorText);
+            m_next = 0;
+            if (m_page.empty())
+                return nullptr;
+        }
+        return &m_page[m_next++];
+    }
+
+private:
+    // Pages read ahead, at most.
+    static constexpr size_t kPagesAhead = 16;
+
     std::vector<Item> take(SliceClock::TimePoint until, bool *end, QString *errorText)
     {
         std::unique_lock<std::mutex> lock(m_mutex);
@@ -63,10 +79,6 @@ public:
         m_space.notify_one();
         return page;
     }
-
-private:
-    // Pages read ahead, at most.
-    static constexpr size_t kPagesAhead = 16;
 
     void run()
     {
@@ -107,6 +119,9 @@ private:
             }
         }
     }
+
+    std::vector<Item> m_page; // taken from m_pages, handed out up to m_next
+    size_t m_next = 0;
 
     const ReaderDBSpec m_spec;
     const Produce m_produce;
