@@ -25,10 +25,13 @@ struct sqlite3;
 class WalCheckpointer
 {
 public:
-    // Pages in the log at which the thread starts copying.
-    static constexpr int kThreadFrames = 512;
-    // Pages in the log at which the committing connection copies what is left itself.
-    static constexpr int kMostFrames = 4096;
+    // Pages in the log at which the thread starts copying: some 4 MiB, so that a page that
+    // many commits change (an index's busy leaf) is written into the file once per copy,
+    // not once per commit.
+    static constexpr int kThreadFrames = 1024;
+    // Pages in the log at which the committing connection copies what is left itself,
+    // should the thread fall that far behind: a copy there holds up the terminals.
+    static constexpr int kMostFrames = 16384;
 
     // Opens a connection to the file and starts the thread; null when the connection cannot
     // be opened (the committing connections then copy at kMostFrames alone).

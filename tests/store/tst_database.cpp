@@ -10,6 +10,7 @@
 
 #include <sys/stat.h>
 
+#include "console/store/WalCheckpointer.h"
 #include "console/store/modADO.h"
 #include "tests/support/FileModes.h"
 
@@ -555,17 +556,22 @@ void TestDatabase::fileThatCannotBeWrittenIsOpenedForReading()
 
 void TestDatabase::logIsCopiedBackByAThreadOfItsOwn()
 {
-    // A commit of some 700 pages: more than the checkpointer waits for, less than a
-    // committing connection copies by itself. Only the thread brings them into the file.
+    // One commit of about twice the pages the checkpointer waits for, and well under what a
+    // committing connection copies by itself: only the thread brings them into the file.
+    // A row of 240 hex digits takes some 260 bytes, 15 to a page.
+    const int rows = 30 * WalCheckpointer::kThreadFrames;
+    const qint64 bytes = qint64(rows) * 240;
+    QVERIFY(rows / 15 < WalCheckpointer::kMostFrames / 2);
     const QString file = m_dir->filePath(QStringLiteral("Pellix.db"));
     QVERIFY(OpenDB(file));
     const qint64 before = QFileInfo(file).size();
     QVERIFY(runSql(QStringLiteral("INSERT INTO UDPReceive (UDPData) WITH RECURSIVE n(i) AS "
-                                  "(SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 10000) "
-                                  "SELECT hex(randomblob(120)) FROM n")));
-    QVERIFY(QFileInfo(file + QStringLiteral("-wal")).size() > 2'000'000);
-    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(file).size() > before + 2'000'000, 10000);
-    QCOMPARE(count("UDPReceive"), 10000);
+                                  "(SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
+                                  "SELECT hex(randomblob(120)) FROM n")
+                       .arg(rows)));
+    QVERIFY(QFileInfo(file + QStringLiteral("-wal")).size() > bytes);
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(file).size() > before + bytes, 10000);
+    QCOMPARE(count("UDPReceive"), rows);
 }
 
 void TestDatabase::groupWaitsOnlyAMomentOnALock()
