@@ -23,6 +23,7 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <functional>
 #include <vector>
@@ -343,7 +344,13 @@ private:
             if (!sendTo(term.fd, uploadFrame(int(i), k), m_pcPorts.at(qsizetype(i))))
                 die(QStringLiteral("terminal %1 cannot send").arg(i));
             term.waiting = k;
-            term.due = std::max(term.due + period, t - period);
+            // Each terminal keeps its own phase, as terminals with clocks of their own do: one
+            // that waited long skips the slots it missed rather than joining the others' slot,
+            // which would bunch the terminals into one burst a period and make the gap between
+            // acknowledgements the period itself.
+            term.due += period;
+            if (term.due < t - period)
+                term.due += std::ceil((t - period - term.due) / period) * period;
         }
     }
 
