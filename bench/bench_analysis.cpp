@@ -424,7 +424,9 @@ int main(int argc, char **argv)
     // the machine gives (scheduling, the uploads' own disk flushes).
     bench.startUploads();
     bench.runUntilAnswer(1.0);
-    const Bench::Step quiet = bench.idle(3.0);
+    // As long as a check at 10^6 rows takes: the longest gap grows with the time watched,
+    // and the floor is to be read beside the steps.
+    const Bench::Step quiet = bench.idle(10.0);
     const long long idle = bench.rssKiB();
     printStep("idle, for comparison", quiet);
 
