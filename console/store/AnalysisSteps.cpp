@@ -37,10 +37,12 @@ constexpr int kDeleteChunk = 128;
 
 // A commit appends every page the slice changed to the database's log. A slice that
 // writes works at least kLeastWorkMs, and about three times as long as its last commit
-// took, up to kMostWorkMs: commits then take a small part of the time, and the slice stays
-// well short of holding up the terminals.
-constexpr int kLeastWorkMs = 20;
-constexpr int kMostWorkMs = 40;
+// took, up to kMostWorkMs: commits then take a small part of the time, and the slice with
+// its commit and the next upload's flush of its pages leaves room, within what the
+// terminals may wait, for the disk's own stalls (here up to some 70 ms now and then, with
+// no analysis running).
+constexpr int kLeastWorkMs = 12;
+constexpr int kMostWorkMs = 25;
 
 void stretchForCommit(SliceClock &slice, int lastCommitMs)
 {
