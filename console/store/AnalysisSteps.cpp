@@ -211,7 +211,7 @@ DecodePass::DecodePass(qint64 highID, QString kind, QString value)
     }
     // The frames are read and decoded ahead, in autoID order.
     m_reader = std::make_unique<ReadAhead<DecodedFrame>>(
-        ReaderDBSpecOfProgramDB(),
+        ReaderDBFileOfProgramDB(),
         [highID = m_highID, kind = m_kind, value = m_value, lastID = std::numeric_limits<qint64>::min()](
             std::vector<DecodedFrame> *page, QString *errorText) mutable {
             SqliteStatement q("SELECT autoID, UDPData FROM UDPReceive WHERE autoID > ? AND autoID <= ? "
@@ -467,7 +467,7 @@ bool ListBuild::step(SliceClock &slice, QString *errorText)
     // The rows are read ahead, in the list's order.
     if (!m_reader)
         m_reader = std::make_unique<ReadAhead<ListedRow>>(
-            ReaderDBSpecOfProgramDB(),
+            ReaderDBFileOfProgramDB(),
             [this](std::vector<ListedRow> *page, QString *error) { return produce(page, error); });
     stretchForCommit(slice, m_commitMs);
     SliceTransaction tx(&m_commitMs, m_check == Check::Dates && m_dates.repair ? SliceTransaction::Writes::StoredFrames

@@ -30,7 +30,7 @@ public:
     // on its own connection. False when no page follows it, or on a failure (*errorText).
     using Produce = std::function<bool(std::vector<Item> *page, QString *errorText)>;
 
-    ReadAhead(ReaderDBSpec spec, Produce produce) : m_spec(std::move(spec)), m_produce(std::move(produce))
+    ReadAhead(ReaderDBFile file, Produce produce) : m_file(std::move(file)), m_produce(std::move(produce))
     {
         m_thread = std::thread([this] { run(); });
     }
@@ -83,7 +83,7 @@ private:
     void run()
     {
         QString error;
-        sqlite3 *db = OpenReaderDB(m_spec, &error);
+        sqlite3 *db = OpenReaderDB(m_file, &error);
         if (db) {
             SqliteConnectionScope scope(db);
             read(&error);
@@ -123,7 +123,7 @@ private:
     std::vector<Item> m_page; // taken from m_pages, handed out up to m_next
     size_t m_next = 0;
 
-    const ReaderDBSpec m_spec;
+    const ReaderDBFile m_file;
     const Produce m_produce;
     std::mutex m_mutex;
     std::condition_variable m_ready, m_space;

@@ -79,17 +79,17 @@ void CloseDB();
 // A reading thread's connection of its own to the file of the program-wide connection,
 // opened as that one is (for reading only, the file taken as unchanging, when it is).
 struct sqlite3;
-struct ReaderDBSpec
+struct ReaderDBFile
 {
     QByteArray name; // empty: no database open
     bool readOnly = false;
     bool uri = false;
 };
 // Taken on the thread of the program-wide connection.
-ReaderDBSpec ReaderDBSpecOfProgramDB();
+ReaderDBFile ReaderDBFileOfProgramDB();
 // Opened on the thread that reads through it, waiting at most kLockWaitMs for a lock. Null,
 // with the reason, when it cannot be opened; sqlite3_close closes it.
-sqlite3 *OpenReaderDB(const ReaderDBSpec &spec, QString *errorText = nullptr);
+sqlite3 *OpenReaderDB(const ReaderDBFile &file, QString *errorText = nullptr);
 
 // --- Statements on the program-wide connection -------------------------------------
 

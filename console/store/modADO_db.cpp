@@ -711,30 +711,30 @@ void CloseDB()
         QSqlDatabase::database(connection, false).close();
 }
 
-ReaderDBSpec ReaderDBSpecOfProgramDB()
+ReaderDBFile ReaderDBFileOfProgramDB()
 {
-    ReaderDBSpec spec;
+    ReaderDBFile file;
     const QSqlDatabase db = ProgramDB();
     if (!db.isOpen())
-        return spec;
+        return file;
     const QString options = db.connectOptions();
-    spec.readOnly = options.contains(QLatin1String("QSQLITE_OPEN_READONLY"));
-    spec.uri = options.contains(QLatin1String("QSQLITE_OPEN_URI"));
-    spec.name = spec.uri ? db.databaseName().toUtf8() : QFile::encodeName(db.databaseName());
-    return spec;
+    file.readOnly = options.contains(QLatin1String("QSQLITE_OPEN_READONLY"));
+    file.uri = options.contains(QLatin1String("QSQLITE_OPEN_URI"));
+    file.name = file.uri ? db.databaseName().toUtf8() : QFile::encodeName(db.databaseName());
+    return file;
 }
 
-sqlite3 *OpenReaderDB(const ReaderDBSpec &spec, QString *errorText)
+sqlite3 *OpenReaderDB(const ReaderDBFile &file, QString *errorText)
 {
-    if (spec.name.isEmpty()) {
+    if (file.name.isEmpty()) {
         fail(errorText, QStringLiteral("the record database is not open"));
         return nullptr;
     }
     sqlite3 *db = nullptr;
     // In the program-wide connection's mode: it is known to work on this file.
-    const int flags = (spec.readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE)
-                      | (spec.uri ? SQLITE_OPEN_URI : 0) | SQLITE_OPEN_NOMUTEX;
-    if (sqlite3_open_v2(spec.name.constData(), &db, flags, nullptr) != SQLITE_OK) {
+    const int flags = (file.readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE)
+                      | (file.uri ? SQLITE_OPEN_URI : 0) | SQLITE_OPEN_NOMUTEX;
+    if (sqlite3_open_v2(file.name.constData(), &db, flags, nullptr) != SQLITE_OK) {
         fail(errorText, db ? QString::fromUtf8(sqlite3_errmsg(db)) : QStringLiteral("out of memory"));
         sqlite3_close(db);
         return nullptr;
