@@ -2,7 +2,6 @@
 
 #include "console/main_window/frmPellix.h"
 
-#include <QPointer>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QEvent>
@@ -10,6 +9,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 #include <QSqlError>

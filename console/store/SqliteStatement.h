@@ -51,7 +51,6 @@ public:
     int changes() const;
 
 private:
-    friend class SqliteConnectionScope;
     void prepare(const QByteArray &sql);
 
     sqlite3 *m_db = nullptr;
