@@ -5,7 +5,8 @@
 // the SQLite file directly. Terminals on loopback upload at a steady rate; for each step of
 // the analysis window (opening it, the F1 export, the record-number check, the date check
 // with repair) the bench prints how long it took and the longest time no terminal was
-// acknowledged meanwhile. It prints the check's rate beside the bare decode of the same
+// acknowledged meanwhile, beside the longest the disk took meanwhile to flush a block of a
+// file of the bench's own. It prints the check's rate beside the bare decode of the same
 // frames in the same run, and the console's peak memory above what it held idle.
 //
 //   bench_analysis [--frames 1000000] [--terminals 100] [--rate 2000]
@@ -15,6 +16,7 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QScopeGuard>
@@ -23,9 +25,12 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <functional>
+#include <thread>
 #include <vector>
 
 #include <fcntl.h>
@@ -175,6 +180,60 @@ double bareDecode(const QStringList &frames, const QString &mac)
     return double(frames.size()) / s;
 }
 
+// ---- the disk's own floor ----------------------------------------------------------------
+
+// A thread that overwrites one 4 KiB block of a file of its own every 10 ms, flushes it and
+// keeps the longest flush. A flush waits for the device, whoever wrote what: when the
+// console's commits wait for the disk, this one waits with them, so that a step's longest
+// gap can be read beside what the disk itself did in the same time.
+class DiskFlushProbe
+{
+public:
+    explicit DiskFlushProbe(const QString &path)
+    {
+        m_fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        if (m_fd < 0)
+            die(QStringLiteral("cannot make %1").arg(path));
+        m_thread = std::thread([this] { run(); });
+    }
+    ~DiskFlushProbe()
+    {
+        m_stop = true;
+        m_thread.join();
+        ::close(m_fd);
+    }
+    DiskFlushProbe(const DiskFlushProbe &) = delete;
+    DiskFlushProbe &operator=(const DiskFlushProbe &) = delete;
+
+    // The longest flush since the last call, in seconds.
+    double takeLongest() { return double(m_longestUs.exchange(0)) / 1e6; }
+
+private:
+    void run()
+    {
+        using Clock = std::chrono::steady_clock;
+        char block[4096] = {};
+        for (unsigned i = 0; !m_stop; ++i) {
+            block[0] = char(i & 0xFF);
+            if (::pwrite(m_fd, block, sizeof block, 0) != ssize_t(sizeof block))
+                return;
+            const Clock::time_point start = Clock::now();
+            ::fdatasync(m_fd);
+            const long long us =
+                std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start).count();
+            long long seen = m_longestUs.load();
+            while (us > seen && !m_longestUs.compare_exchange_weak(seen, us)) {
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    }
+
+    int m_fd = -1;
+    std::atomic<bool> m_stop{false};
+    std::atomic<long long> m_longestUs{0};
+    std::thread m_thread;
+};
+
 // ---- terminals and the console -----------------------------------------------------------
 
 struct Terminal
@@ -189,7 +248,8 @@ struct Terminal
 class Bench
 {
 public:
-    Bench(const Options &o, QProcess &console) : m_o(o), m_console(console), m_terms(size_t(o.terminals))
+    Bench(const Options &o, QProcess &console, DiskFlushProbe &disk)
+        : m_o(o), m_console(console), m_disk(disk), m_terms(size_t(o.terminals))
     {
         m_epoll = epoll_create1(0);
         for (int i = 0; i < o.terminals; ++i) {
@@ -267,6 +327,7 @@ public:
     {
         double seconds = 0;
         double longestGap = 0;
+        double longestDiskFlush = 0;
         QString answer;
     };
     // Sends a step and runs the terminals until it is over; the terminals run alone for a
@@ -279,6 +340,7 @@ public:
         const double start = now();
         m_measuring = true;
         m_longest = m_lastAck > 0 ? start - m_lastAck : 0;
+        m_disk.takeLongest();
         Step s;
         s.answer = runUntilAnswer();
         s.seconds = now() - start;
@@ -288,6 +350,7 @@ public:
             runUntilAnswer(0.001);
         m_measuring = false;
         s.longestGap = m_longest;
+        s.longestDiskFlush = m_disk.takeLongest();
         return s;
     }
 
@@ -297,11 +360,13 @@ public:
         const double start = now();
         m_measuring = true;
         m_longest = 0;
+        m_disk.takeLongest();
         runUntilAnswer(secs);
         m_measuring = false;
         Step s;
         s.seconds = now() - start;
         s.longestGap = m_longest;
+        s.longestDiskFlush = m_disk.takeLongest();
         return s;
     }
 
@@ -356,6 +421,7 @@ private:
 
     const Options &m_o;
     QProcess &m_console;
+    DiskFlushProbe &m_disk;
     std::vector<Terminal> m_terms;
     QList<int> m_pcPorts;
     int m_epoll = -1;
@@ -369,8 +435,9 @@ private:
 
 void printStep(const char *name, const Bench::Step &s, const QString &more = {})
 {
-    std::printf("analysis window, %s: %.2f s%s, longest acknowledgement gap %.0f ms\n", name, s.seconds,
-                qPrintable(more), s.longestGap * 1000);
+    std::printf("analysis window, %s: %.2f s%s, longest acknowledgement gap %.0f ms; the disk's longest "
+                "flush of a 4 KiB block of another file meanwhile %.0f ms\n",
+                name, s.seconds, qPrintable(more), s.longestGap * 1000, s.longestDiskFlush * 1000);
     std::fflush(stdout);
 }
 
@@ -404,7 +471,8 @@ int main(int argc, char **argv)
     QStringList frames = storedFrames(o.frames, o.terminals);
     const QList<int> pcPorts = freePcPorts("bench_analysis", o.terminals);
     QProcess console;
-    Bench bench(o, console);
+    DiskFlushProbe disk(dir.filePath(QStringLiteral("flush-probe")));
+    Bench bench(o, console, disk);
     bench.setPcPorts(pcPorts);
     registerTerminals("bench_analysis", dataDir, bench.ports(), pcPorts);
     storeFrames(dataDir, frames);
