@@ -4,7 +4,8 @@
 // output once the step is over:
 //
 //   open                 the main window's button opens the analysis window; over once the
-//                        caption gives the record count          -> "ok open <caption>"
+//                        caption gives the record count
+//                                      -> "ok open <caption> <ms until vsData held its first rows>"
 //   export               cmdOutputF1                              -> "ok export <path>"
 //   check <MAC>          cmdCheckRecordNo with txtMAC = MAC       -> "ok check <labErr> <rows of vsPos>"
 //   dates <MAC>          cmdCheckDayTime with repair, 2012       -> "ok dates <labErr3>"
@@ -15,6 +16,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDateEdit>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -24,6 +26,7 @@
 
 #include <cstdio>
 #include <functional>
+#include <memory>
 
 #include <unistd.h>
 
@@ -92,12 +95,20 @@ void run(frmPellix *main, const QString &line)
             answer(QStringLiteral("error no cmdDataAnalyse"));
             return;
         }
+        // From the click until the listing shows rows, while the frames are still counted.
+        auto clock = std::make_shared<QElapsedTimer>();
+        auto firstRowsMs = std::make_shared<qint64>(-1);
+        clock->start();
         button->click();
-        whenOver([] {
+        whenOver([clock, firstRowsMs] {
             frmDataAnalyse *w = analysisWindow();
+            if (w && *firstRowsMs < 0 && w->vsData->rows() > w->vsData->fixedRows())
+                *firstRowsMs = clock->elapsed();
             return w && w->windowTitle().startsWith(QStringLiteral("记录总数："));
         },
-                 [] { return QStringLiteral("ok open ") + analysisWindow()->windowTitle(); });
+                 [firstRowsMs] {
+                     return QStringLiteral("ok open %1 %2").arg(analysisWindow()->windowTitle()).arg(*firstRowsMs);
+                 });
         return;
     }
     if (!a) {

@@ -500,7 +500,11 @@ int main(int argc, char **argv)
 
     const QString mac = macOf(0);
     const Bench::Step open = bench.step(QStringLiteral("open"));
-    printStep("opening over the stored frames", open, QStringLiteral(" (%1)").arg(open.answer.mid(8)));
+    const QStringList opened = open.answer.split(QLatin1Char(' '));
+    printStep("opening over the stored frames", open,
+              QStringLiteral(" (%1; its first rows in the grid after %2 ms, memory then %3 MiB above idle)")
+                  .arg(opened.value(2), opened.value(3))
+                  .arg(double(bench.rssKiB() - idle) / 1024, 0, 'f', 0));
     const Bench::Step exportF1 = bench.step(QStringLiteral("export"));
     const QString path = exportF1.answer.mid(10);
     printStep("F1 export", exportF1, QStringLiteral(" (%1 MB)").arg(double(QFileInfo(path).size()) / 1e6, 0, 'f', 0));
